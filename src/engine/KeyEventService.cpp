@@ -121,14 +121,27 @@ void KeyEventService::handleKeyEvent(QWindow* window, const QKeyEvent& event)
     if (!press)
         lastRelease_ = {*keyCode, time};
     const quint64 flags = modifierKeys_.flagsAfter(event, *keyCode);
+    // Qt reports AltGr (the third level) apart from Alt.
+    const bool altChord =
+        (event.modifiers() & Qt::AltModifier) && !(event.modifiers() & (Qt::ControlModifier | Qt::GroupSwitchModifier));
     if (NativeKeyMap::isModifierKey(*keyCode)) {
         if (!isAutoRepeat)
             flagsChanged(window, *keyCode, flags);
     } else if (press) {
-        keyDown(window, *keyCode, flags, isAutoRepeat);
+        keyDown(window, *keyCode, flags, isAutoRepeat, altChord);
     } else {
         keyUp(window, *keyCode);
     }
+}
+
+bool KeyEventService::holdsTypingFocus() const
+{
+    if (!typingFocus_)
+        return true;
+    const QWindow* window = mainWindow_ ? mainWindow_.data() : (fallbackWindow_ ? fallbackWindow_() : nullptr);
+    const QObject* focus = window ? window->focusObject() : nullptr;
+    // No control of the window holds the focus: the window itself answers.
+    return !focus || focus == typingFocus_ || !focus->parent();
 }
 
 bool KeyEventService::isForMainWindow(const QWindow* window) const
@@ -192,9 +205,9 @@ bool KeyEventService::isOverlayShowing() const
 
 // --- key down ------------------------------------------------------------------
 
-void KeyEventService::keyDown(QWindow* window, quint16 keyCode, quint64 flags, bool isAutoRepeat)
+void KeyEventService::keyDown(QWindow* window, quint16 keyCode, quint64 flags, bool isAutoRepeat, bool altChord)
 {
-    if (!isForMainWindow(window) || QGuiApplication::modalWindow())
+    if (!isForMainWindow(window) || QGuiApplication::modalWindow() || !holdsTypingFocus())
         return;
     syncModifiers(flags);
     if ((keyCode == kReturn || keyCode == kEscape) && isAutoRepeat)
@@ -211,7 +224,7 @@ void KeyEventService::keyDown(QWindow* window, quint16 keyCode, quint64 flags, b
         blockedOrResultsKeyDown(false, keyCode, flags);
         return;
     case InputMode::typing:
-        typingKeyDown(keyCode, flags, isAutoRepeat);
+        typingKeyDown(keyCode, flags, isAutoRepeat, altChord);
         return;
     }
 }
@@ -244,8 +257,13 @@ void KeyEventService::blockedOrResultsKeyDown(bool blocked, quint16 keyCode, qui
     }
 }
 
-void KeyEventService::typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoRepeat)
+void KeyEventService::typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoRepeat, bool altChord)
 {
+    // Tab is the window's: it moves the focus (into the toolbar) and leaves
+    // the toolbar shown. An Alt chord is the menus' (Alt+Delete still deletes
+    // a word).
+    if (keyCode == kTab || (altChord && keyCode != kDelete))
+        return;
     if (flags & Flag::command) {
         // Other Command keys belong to the menus. Repeats are not filtered:
         // a held Command-Delete keeps deleting.

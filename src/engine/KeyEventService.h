@@ -34,7 +34,9 @@ class TypingSessionViewModel;
 //
 // Qt reports the modifier keys (Shift, Ctrl, Alt, AltGr, Super, Caps Lock)
 // as key presses and releases; they are handled as modifier-flag changes and
-// never as typing keys. Key codes and flags are the platform's
+// never as typing keys. As on every Linux desktop, a key struck with Alt
+// (not AltGr, which types the third level) belongs to the menus' access
+// keys and types nothing; Tab moves the focus and types nothing. Key codes and flags are the platform's
 // (NativeKeyMap); keys outside its table are ignored. An auto-repeated
 // release is ignored (X11 sends each repeat as a release and press pair),
 // and a press at the event time of its own key's release counts as a
@@ -75,6 +77,12 @@ public:
     QWindow* mainWindow() const { return mainWindow_; }
     void setMainWindow(QWindow* window);
     void setFallbackWindow(std::function<QWindow*()> fallback) { fallbackWindow_ = std::move(fallback); }
+    // The main window's view that holds the keys while the user types (the
+    // key view). While another control of the window has the focus (Tab
+    // moved it into the toolbar), the keys are that control's: nothing is
+    // typed, lit or clicked. None: every key is the typing's.
+    void setTypingFocus(QObject* view) { typingFocus_ = view; }
+    bool holdsTypingFocus() const;
     // A dead key waiting for the next key.
     const std::optional<QString>& pendingDeadKey() const { return pendingDeadKey_; }
     void setPendingDeadKey(const std::optional<QString>& deadKey);
@@ -109,7 +117,7 @@ private:
 
     void stopMonitoring();
     void handleKeyEvent(QWindow* window, const QKeyEvent& event);
-    void keyDown(QWindow* window, quint16 keyCode, quint64 flags, bool isAutoRepeat);
+    void keyDown(QWindow* window, quint16 keyCode, quint64 flags, bool isAutoRepeat, bool altChord);
     void keyUp(QWindow* window, quint16 keyCode);
     void flagsChanged(QWindow* window, quint16 keyCode, quint64 flags);
     void resignActive();
@@ -120,7 +128,7 @@ private:
     // Popover, statistics or results: keys are released but do not click.
     bool isOverlayShowing() const;
     void blockedOrResultsKeyDown(bool blocked, quint16 keyCode, quint64 flags);
-    void typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoRepeat);
+    void typingKeyDown(quint16 keyCode, quint64 flags, bool isAutoRepeat, bool altChord);
     std::optional<QString> resolveOutput(quint16 keyCode, quint64 flags) const;
     // The dead-key step, then typeOutput.
     void typeResolved(quint16 keyCode, QString output, bool typedOnKeyboard);
@@ -144,6 +152,7 @@ private:
     QPointer<KeyClickSounds> soundService_;
     QPointer<AppViewModel> appViewModel_;
     QPointer<QWindow> mainWindow_;
+    QPointer<QObject> typingFocus_;
     std::function<QWindow*()> fallbackWindow_;
     std::optional<QString> pendingDeadKey_;
     QSet<quint16> suppressedKeyUpCodes_;

@@ -104,9 +104,7 @@ void PopoverWindow::placeBeside(const QRect& globalAnchor)
         screen = parentWidget()->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available =
-        screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin)
-               : QRect(centre - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect available = placementArea(screen, centre);
     const int bodyWidth = std::min(contentSize_.width(), available.width() - kArrowHeight);
     const int width = bodyWidth + kArrowHeight;
     const int roomLeft = globalAnchor.left() - available.left();
@@ -128,6 +126,22 @@ void PopoverWindow::placeBeside(const QRect& globalAnchor)
     relayout();
 }
 
+QRect PopoverWindow::placementArea(const QScreen* screen, const QPoint& around) const
+{
+    QRect area =
+        screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin)
+               : QRect(around - QPoint(2000, 2000), QSize(4000, 4000));
+    if (keptInWindow_ && parentWidget()) {
+        const QWidget* window = parentWidget()->window();
+        const QRect inside = area
+                             & QRect(window->mapToGlobal(QPoint(0, 0)), window->size())
+                                   .adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
+        if (!inside.isEmpty())
+            area = inside;
+    }
+    return area;
+}
+
 void PopoverWindow::placeAt(const QPoint& globalPoint)
 {
     anchorPoint_ = globalPoint;
@@ -137,9 +151,7 @@ void PopoverWindow::placeAt(const QPoint& globalPoint)
         screen = parentWidget()->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available =
-        screen ? screen->availableGeometry().adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin)
-               : QRect(globalPoint - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect available = placementArea(screen, globalPoint);
 
     // An "i" low on the screen: its card goes above rather than shrink to
     // a sliver below.

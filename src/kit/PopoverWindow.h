@@ -43,6 +43,10 @@ public:
     QSize contentSize() const { return contentSize_; }
     // Sizes the body to `size` (clamped by the screen at placement).
     void setContentSize(const QSize& size);
+    // Placed within the anchor's window as well as within the screen (the
+    // part of the window on it), so a panel near the window's edge never
+    // runs past it; before the first placement.
+    void setKeptInWindow(bool kept) { keptInWindow_ = kept; }
     // Puts the arrow's tip on `globalPoint`, the body below it (bottom) or
     // above it (top), clamped into the screen's available area. A body that
     // fits only on the other side, where there is more room, goes there
@@ -79,6 +83,9 @@ private:
     QPainterPath shape() const;
     QColor background() const;
     bool handleKey(QKeyEvent* event);
+    // The screen's available area less the margin, within the anchor's
+    // window when kept there.
+    QRect placementArea(const QScreen* screen, const QPoint& around) const;
     void relayout();
 
     ArrowEdge edge_;
@@ -92,6 +99,7 @@ private:
     QPoint anchorPoint_;
     bool placed_ = false;
     bool besideAnchor_ = false;
+    bool keptInWindow_ = false;
     QRect anchorRect_;
     int arrowX_ = 0;
     int arrowY_ = 0;

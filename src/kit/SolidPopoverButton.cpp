@@ -73,6 +73,7 @@ void SolidPopoverButton::present()
     if (!anchor_ || !anchor_->isVisible() || !content_)
         return;
     auto* popover = new PopoverWindow(anchor_, edge_, palette_);
+    popover->setKeptInWindow(keptInWindow_);
     popover_ = popover;
     popover->setContent(content_());
     connect(popover, &PopoverWindow::hidden, this, &SolidPopoverButton::popoverHidden);

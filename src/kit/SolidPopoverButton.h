@@ -30,6 +30,9 @@ public:
     void setAnchorPoint(AnchorPoint point);
     // What the popovers opened from now on paint with (default: the theme).
     void setPopoverPalette(PopoverPalette palette) { palette_ = palette; }
+    // The popovers opened from now on stay within the anchor's window
+    // (PopoverWindow::setKeptInWindow); default: within the screen only.
+    void setKeptInWindow(bool kept) { keptInWindow_ = kept; }
 
     bool isOpen() const { return open_; }
     // true while open changes nothing: no second popup.
@@ -58,6 +61,7 @@ private:
     QPointer<QWidget> anchor_;
     ArrowEdge edge_;
     bool tracksContentSize_;
+    bool keptInWindow_ = false;
     ContentFactory content_;
     AnchorPoint anchorPoint_;
     PopoverPalette palette_ = PopoverPalette::theme;

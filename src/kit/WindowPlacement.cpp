@@ -38,6 +38,21 @@ void moveFrame(QWidget& window, const QRect& from, const QRect& to)
         window.move(to.topLeft());
 }
 
+// A window larger than the room (the screen less its decorations) is held
+// to it, its least size too; its content scrolls.
+void holdToRoom(QWidget& window, const QWindow* anchor)
+{
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QSize space = room(window, anchor);
+    if (space.isEmpty())
+        return;
+    if (window.minimumWidth() > space.width() || window.minimumHeight() > space.height())
+        window.setMinimumSize(window.minimumSize().boundedTo(space));
+    if (window.width() > space.width() || window.height() > space.height())
+        window.resize(window.size().boundedTo(space));
+}
+
 // Where keepOnScreen puts a frame.
 QRect keptFrame(QRect frame, const QRect& available)
 {
@@ -89,6 +104,7 @@ QRect frameOf(const QWidget& window, const QWindow* anchor)
 
 void centreOnScreen(QWidget& window, const QWindow* anchor)
 {
+    holdToRoom(window, anchor);
     const QRect available = availableOn(anchor);
     const QRect from = frameOf(window, anchor);
     QRect frame = from;
@@ -103,6 +119,7 @@ void centreOver(QWidget& window, const QWindow* anchor, int lift)
         centreOnScreen(window, anchor);
         return;
     }
+    holdToRoom(window, anchor);
     const QRect from = frameOf(window, anchor);
     QRect frame = from;
     // y grows downwards: "above" is minus.
@@ -112,6 +129,7 @@ void centreOver(QWidget& window, const QWindow* anchor, int lift)
 
 void keepOnScreen(QWidget& window, const QWindow* anchor)
 {
+    holdToRoom(window, anchor);
     const QRect from = frameOf(window, anchor);
     moveFrame(window, from, keptFrame(from, availableOn(anchor)));
 }
@@ -119,8 +137,23 @@ void keepOnScreen(QWidget& window, const QWindow* anchor)
 QRect keptGeometry(const QWidget& window, const QRect& wanted, const QWindow* anchor)
 {
     const QMargins decorations = decorationsOf(window, anchor);
-    const QRect frame = keptFrame(wanted.marginsAdded(decorations), availableOn(anchor));
+    const QRect held(wanted.topLeft(), fitted(window, wanted.size(), anchor));
+    const QRect frame = keptFrame(held.marginsAdded(decorations), availableOn(anchor));
     return frame.marginsRemoved(decorations);
+}
+
+QSize room(const QWidget& window, const QWindow* anchor)
+{
+    const QRect available = availableOn(anchor);
+    if (available.isEmpty())
+        return {};
+    return available.marginsRemoved(decorationsOf(window, anchor)).size();
+}
+
+QSize fitted(const QWidget& window, const QSize& wanted, const QWindow* anchor)
+{
+    const QSize space = room(window, anchor);
+    return space.isEmpty() ? wanted : wanted.boundedTo(space);
 }
 
 }  // namespace tavlo::WindowPlacement

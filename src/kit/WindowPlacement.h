@@ -12,7 +12,9 @@ namespace tavlo {
 // Where the app's own windows open: wholly on the screen that shows the
 // window they are placed against (the main window), within the part of it
 // the desktop leaves to windows (QScreen::availableGeometry). Frames count
-// the desktop's decorations. GUI thread.
+// the desktop's decorations. A window larger than that area (a small or
+// scaled screen) is held to it as it is placed, its least size too: its
+// content scrolls (FittingScrollArea) or shrinks. GUI thread.
 namespace WindowPlacement {
 
 // How windows without a finder of their own find their anchor; the app
@@ -43,9 +45,17 @@ void centreOver(QWidget& window, const QWindow* anchor, int lift = 0);
 // partly on it, else centred on it (a place kept from a screen that is gone
 // or has shrunk, or from another screen).
 void keepOnScreen(QWidget& window, const QWindow* anchor);
-// The geometry `wanted` (the window's own, without decorations) moved as
-// keepOnScreen would move the window, for a window about to take it.
+// The geometry `wanted` (the window's own, without decorations) held to the
+// room and moved as keepOnScreen would move the window, for a window about
+// to take it.
 QRect keptGeometry(const QWidget& window, const QRect& wanted, const QWindow* anchor);
+
+// The largest size the window's own geometry may take on the anchor's
+// screen: its available area less the window's decorations. Empty without
+// a screen.
+QSize room(const QWidget& window, const QWindow* anchor);
+// `wanted` no larger than the room (as it is without a screen).
+QSize fitted(const QWidget& window, const QSize& wanted, const QWindow* anchor);
 
 }  // namespace WindowPlacement
 

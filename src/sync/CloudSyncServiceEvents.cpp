@@ -3,6 +3,7 @@
 #include "db/SessionStore.h"
 #include "model/UuidText.h"
 #include "platform/Clock.h"
+#include "platform/RandomIds.h"
 #include "platform/cloud/CloudErrorJudgement.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
@@ -186,7 +187,7 @@ QString CloudSyncService::linkOwner()
 
 void CloudSyncService::makeLinkKey()
 {
-    linkKey_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    linkKey_ = RandomIds::make().toString(QUuid::WithoutBraces);
     stateStore().setData(QString::fromLatin1(kLinkKeyKey), linkKey_.toLatin1());
 }
 

@@ -18,7 +18,9 @@
 #include "window/OverlayHost.h"
 #include "window/TopBarZone.h"
 
+#include <QApplication>
 #include <QGraphicsBlurEffect>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWindow>
 
@@ -103,6 +105,19 @@ ContentView::ContentView(SessionCoordinator& coordinator, ContentViewServices se
     connect(&prefs, &AccessibilityPrefs::reduceTransparencyChanged, this, repaintBackground);
     connect(&LocalizationManager::shared(), &LocalizationManager::updateCounterChanged, this,
             &ContentView::rebuildZones);
+
+    // Tab from the typing shows the chrome before the focus moves on, so the
+    // toolbar's controls are there to take it.
+    keyView_->installEventFilter(this);
+    // A keyboard user who moved into the toolbar or the status bar sees it,
+    // also while a session runs.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        SessionCoordinator* c = coordinator_;
+        if (!c || !now || now == keyView_ || !isAncestorOf(now))
+            return;
+        if (topBar_->isAncestorOf(now) || statusZone_->isAncestorOf(now))
+            c->setIsTypingActive(false);
+    });
 
     // The first screen shows at once.
     followScreen(false);
@@ -234,6 +249,29 @@ void ContentView::layOut()
     overlayHost_->raise();
 }
 
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == keyView_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        SessionCoordinator* c = coordinator_;
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && c && c->isTypingActive())
+            c->setIsTypingActive(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Escape that no control took (a toolbar control the user tabbed to) brings
+// the keys back to the typing.
+void ContentView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !keyView_->hasFocus()) {
+        keyView_->setFocus(Qt::OtherFocusReason);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void ContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -255,6 +293,7 @@ void ContentView::runWindowHook()
     if (!c)
         return;
     c->keyEventService().setMainWindow(handle);
+    c->keyEventService().setTypingFocus(keyView_);
     if (services_.windowReady)
         services_.windowReady(handle);
     if (handle) {

@@ -49,7 +49,10 @@ struct ContentViewServices {
 // on overlayAnimations. A change of interface language makes the top bar,
 // the status zone and the overlay host anew (not the centre stage). Owns the
 // change handlers, publishes the focused values and, at the first show,
-// hands the window to the key input and queues the coordinator's set-up.
+// hands the window and the key view to the key input and queues the
+// coordinator's set-up. Tab moves the focus from the key view through the
+// toolbar and the status bar, which show while they hold it; Escape brings
+// it back to the key view.
 // Lives as long as the window (which only hides). GUI thread.
 class ContentView final : public QWidget {
     Q_OBJECT
@@ -90,6 +93,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Hands the screen to the zones; moves the blur and the overlay on

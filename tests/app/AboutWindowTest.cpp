@@ -61,15 +61,19 @@ TEST(AboutWindow, OnePanelRefittedInPlaceAndCentredOnlyOnce)
     EXPECT_EQ(panel->pos(), placed);
     EXPECT_LT(panel->width(), width + 1) << "refitted to the short name";
 
-    // Wider than the test's 800-pixel screen: back on it from its left edge.
+    // Wider than the test's 800-pixel screen: held to it from its left edge,
+    // the view scrolling across.
     longName.appName = QStringLiteral("Tavlo Touch Typing Tutor for Very Long Window Titles");
     about.show(longName);
-    ASSERT_GT(panel->frameGeometry().width(), screen.width());
+    const auto* view = about.view();
+    ASSERT_GT(view->width(), screen.width());
+    EXPECT_TRUE(screen.contains(panel->frameGeometry()));
     EXPECT_EQ(panel->frameGeometry().left(), screen.left());
     EXPECT_EQ(panel->frameGeometry().top(), placed.y());
-    const auto* name = about.view()->findChild<QLabel*>(QStringLiteral("name"));
+    const auto* name = view->findChild<QLabel*>(QStringLiteral("name"));
     EXPECT_FALSE(name->wordWrap());
     EXPECT_GE(name->width(), name->sizeHint().width()) << "one line, never cut";
+    EXPECT_TRUE(view->rect().contains(name->geometry())) << "nor cut by the view";
 }
 
 TEST(AboutWindow, FallbacksAndAbsentLinks)

@@ -28,7 +28,7 @@ QStringList titles(const QMenuBar& bar)
 {
     QStringList out;
     for (QAction* action : bar.actions())
-        out << action->text();
+        out << MenuAccessKeys::plainTitle(action->text());
     return out;
 }
 
@@ -42,7 +42,7 @@ QStringList picture(const QMenu* menu)
             out << QStringLiteral("-");
             continue;
         }
-        QString item = action->text();
+        QString item = MenuAccessKeys::plainTitle(action->text());
         if (action->isChecked())
             item += u'*';
         out << (action->isEnabled() ? item : QLatin1Char('(') + item + QLatin1Char(')'));
@@ -99,7 +99,7 @@ TEST(MenuBarBuilder, SixMenusInOrderWithTheirKeysOnBothWindows)
         QAction* action = f.action(c.action);
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcuts(), c.keys);
-        EXPECT_EQ(action->shortcutContext(), Qt::WindowShortcut);
+        EXPECT_EQ(action->shortcutContext(), Qt::ApplicationShortcut);
     }
     // No File, Edit or Format menu, and Ctrl+Backspace is left to the keys.
     for (QMenu* menu : f.builder->menus()) {
@@ -125,7 +125,7 @@ TEST(MenuBarBuilder, ShortcutsActOnTheFocusedMainWindowOnly)
     QTest::keyClick(&f.main, Qt::Key_K, Qt::ControlModifier);
     EXPECT_FALSE(f.model.showKeyboard());
     QCoreApplication::processEvents();
-    EXPECT_EQ(f.action("keyboard")->text(), QStringLiteral("Show Keyboard"));
+    EXPECT_EQ(MenuAccessKeys::plainTitle(f.action("keyboard")->text()), QStringLiteral("Show Keyboard"));
     QTest::keyClick(&f.main, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_EQ(f.calls.filter(QStringLiteral("settings")), QStringList{"settings"});
 
@@ -169,7 +169,7 @@ TEST(MenuBarBuilder, EveryRebuildRunsTheDelegatesTidyingAndFollowsTheModel)
     EXPECT_TRUE(f.calls.isEmpty());  // one turn later
     QCoreApplication::processEvents();
     EXPECT_EQ(f.calls, QStringList{"rebuilt"});
-    EXPECT_EQ(f.action("handOverlay")->text(), QStringLiteral("Show Hand Overlay"));
+    EXPECT_EQ(MenuAccessKeys::plainTitle(f.action("handOverlay")->text()), QStringLiteral("Show Hand Overlay"));
     EXPECT_FALSE(f.action("increaseFontSize")->isEnabled());
 }
 
@@ -221,7 +221,7 @@ TEST(ViewMenu, StatesWithAndWithoutAFocusedModel)
     f.model.setShowProfile(true);
     f.builder->rebuild();
     EXPECT_TRUE(f.action("statistics")->isEnabled());
-    EXPECT_EQ(f.action("statistics")->text(), QStringLiteral("Hide Statistics"));
+    EXPECT_EQ(MenuAccessKeys::plainTitle(f.action("statistics")->text()), QStringLiteral("Hide Statistics"));
     QTest::keyClick(&f.main, Qt::Key_I, Qt::ControlModifier);
     EXPECT_FALSE(f.model.showProfile());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MenuAccessKeys.h"
 #include "app/views/MenuBarBuilder.h"
 #include "appmodel/AppViewModel.h"
 #include "appmodel/FocusedValues.h"

@@ -88,7 +88,7 @@ struct ProfilesFixture {
     {
         QStringList out;
         for (QAction* action : m->actions()) {
-            QString item = action->isSeparator() ? QStringLiteral("-") : action->text();
+            QString item = action->isSeparator() ? QStringLiteral("-") : MenuAccessKeys::plainTitle(action->text());
             if (action->isChecked())
                 item += u'*';
             out << (action->isEnabled() ? item : QLatin1Char('(') + item + QLatin1Char(')'));

@@ -73,7 +73,7 @@ TEST_F(LibraryWindow, OpensOnceAndComesForwardOnTheRequestedText)
     EXPECT_EQ(window->objectName(), kLibraryWindow);
     ASSERT_NE(window->windowHandle(), nullptr);
     EXPECT_EQ(window->windowHandle()->objectName(), kLibraryWindow);
-    EXPECT_TRUE(qobject_cast<AppLanguageObserver*>(window->centralWidget()));
+    EXPECT_TRUE(window->contentHost()) << "the content follows the interface language";
     EXPECT_EQ(shownName(window), kLighthouse);
 
     // Another window takes the front; asking again for another text moves

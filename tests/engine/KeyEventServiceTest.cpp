@@ -247,6 +247,7 @@ TEST_F(KeyEventServiceTest, ShiftCapsLockAndOptionChooseTheOutput)
         Qt::KeyboardModifiers modifiers;
         bool capsLock;
         const char* typed;
+        bool altGr = false;  // held around the key: the third level
     };
     const Case cases[] = {
         {kA, {}, false, "a"},
@@ -255,15 +256,25 @@ TEST_F(KeyEventServiceTest, ShiftCapsLockAndOptionChooseTheOutput)
         {kA, kShift, true, "a"},  // Shift undoes Caps Lock on a letter
         {kOne, {}, true, "1"},    // digits are no letters
         {kOne, kShift, true, "!"},
-        {kA, kAlt, false, "å"},
-        {kA, kAlt | kShift, false, "å"},
-        {kE, kAlt | kShift, false, "É"},
+        {kA, {}, false, "å", true},
+        {kA, kShift, false, "å", true},
+        {kE, kShift, false, "É", true},
+        {kA, kAlt, false, ""},               // Alt is the menus' access keys
         {kA, Qt::MetaModifier, false, "a"},  // Control is ignored
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.keyCode).arg(c.modifiers.toInt()).arg(c.capsLock).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                         .arg(c.keyCode)
+                         .arg(c.modifiers.toInt())
+                         .arg(c.capsLock)
+                         .arg(c.altGr)
+                         .toStdString());
         typed.clear();
+        if (c.altGr)
+            keys.press(kRightOption);
         keys.tap(c.keyCode, c.modifiers, c.capsLock);
+        if (c.altGr)
+            keys.release(kRightOption);
         EXPECT_EQ(typed, QString::fromUtf8(c.typed));
     }
 }

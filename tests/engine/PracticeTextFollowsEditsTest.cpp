@@ -156,9 +156,11 @@ TEST_F(PracticeTextFollowsEdits, TheTextShownFollowsTheNewWordsFromTheSameWord)
              t.deliverQueued();
          },
          0, "a0 a1 a2", "Chapter One a0", 0},
+        // Words fetched leave the reading position as it was made: the
+        // computer that changed the words sends the place it carried over.
         {"fetched from the cloud", std::nullopt,
          [](PracticeTextFollowsEdits& t, const QString& id) { t.fetch(id, kWithoutHeadings); }, 39, "b5 b6 b7",
-         "b5 b6 b7", 35},
+         "b9 b10 b11", 39},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

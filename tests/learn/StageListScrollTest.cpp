@@ -49,6 +49,7 @@ TEST(StageListScroll, ListHeightFollowsTheScreenAndTheContent)
         std::optional<double> screen;
         StageListMetrics metrics;
         double height;
+        std::optional<double> window = std::nullopt;  // what it leaves the list
     };
     const Case cases[] = {
         {"a short screen gives the floor", 400, {}, 220},
@@ -58,10 +59,15 @@ TEST(StageListScroll, ListHeightFollowsTheScreenAndTheContent)
         {"not a number", nan, {}, 220},
         {"no screen", std::nullopt, {}, 575},
         {"no screen, a short list", std::nullopt, measured(300), 300},
+        {"the window ends it sooner", 1000, {}, 430, 430},
+        {"the window leaves more than the screen", 1000, {}, 575, 900},
+        {"the window leaves nearly nothing: two rows", 1000, {}, 68, 20},
+        {"the window's room but a shorter list", 1000, measured(300), 300, 430},
+        {"the window's room is not a number", 1000, {}, 575, nan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(StageListScroll::listHeight(c.screen, c.metrics), c.height);
+        EXPECT_EQ(StageListScroll::listHeight(c.screen, c.metrics, c.window), c.height);
     }
     EXPECT_EQ(StageListScroll::contentHeightInUse({}), 659);
     EXPECT_EQ(StageListScroll::contentHeightInUse(measured(500)), 500);
@@ -158,6 +164,8 @@ protected:
         window = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window.get());
         LessonSelectorServices services{&scheduler, &prefs, &liveLog.logger, {}};
+        // The window stands in for the toolbar, not for the main window.
+        services.keptInWindow = false;
         if (screenHeight)
             services.visibleScreenHeight = [screenHeight] { return screenHeight; };
         selector = new LessonSelector(

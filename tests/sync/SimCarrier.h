@@ -4,7 +4,8 @@
 // of the sync folder made, changed or removed (found by looking at the
 // copies after every step, in sorted order), and carries one change at a
 // time to another copy, as Syncthing does: any order, late, never to or from
-// a copy that is offline, a removal passed on by any copy that took it in.
+// a copy that is offline, a removal passed on by any copy that took it in; a
+// retired copy's changes that no other copy took in are lost with it.
 // A file is first written as ".syncthing.<name>.tmp" beside its place and
 // then renamed over it; a copy may be looked at in between. The newest
 // change of a path wins; where a copy changed a path without having taken
@@ -23,6 +24,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -82,11 +84,32 @@ public:
         }
     }
     // A copy no longer taking part (its computer retired): offline for good,
-    // never looked at again.
+    // never looked at again. As a file-sync tool drops the index of a device
+    // removed from it, what only this copy held is lost: each path's newest
+    // change is again the newest one a remaining copy holds or took in, and
+    // a path no remaining copy ever had is forgotten.
     void retire(int copy)
     {
         copies_.at(size_t(copy)).online = false;
         copies_.at(size_t(copy)).gone = true;
+        for (auto it = latest_.begin(); it != latest_.end();) {
+            int newest = 0;
+            for (const Copy& c : copies_) {
+                if (c.gone)
+                    continue;
+                for (const auto* taken : {&c.held, &c.removed}) {
+                    const auto found = taken->find(it->first);
+                    if (found != taken->end() && std::abs(found->second) > std::abs(newest))
+                        newest = found->second;
+                }
+            }
+            if (newest == 0) {
+                it = latest_.erase(it);
+            } else {
+                it->second = newest;
+                ++it;
+            }
+        }
     }
     // Forgets what `copy` changed since last looked at: it is as it was
     // (a copy put back after a kill).
@@ -308,6 +331,25 @@ public:
     {
         const auto found = latest_.find(path);
         return found != latest_.end() && found->second > 0 && holderOf(path, found->second, -1) >= 0;
+    }
+
+    // The ledger, one path after another by its sort key: its newest
+    // change ("-" a removal) and the copies that hold it.
+    QString describe() const
+    {
+        QStringList entries;
+        for (const auto& [path, version] : latest_) {
+            QString holders;
+            for (size_t c = 0; c < copies_.size(); ++c) {
+                const auto& taken = version < 0 ? copies_[c].removed : copies_[c].held;
+                const auto found = taken.find(path);
+                if (found != taken.end() && found->second == version)
+                    holders += QString::number(c);
+            }
+            entries.append(QStringLiteral("%1=%2[%3]").arg(sortKey_ ? sortKey_(path) : path).arg(version).arg(holders));
+        }
+        entries.sort();
+        return entries.join(u' ');
     }
 
     // The paths every copy agrees on: what the ledger says is there.

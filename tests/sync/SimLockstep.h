@@ -25,9 +25,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <utility>
 #include <vector>
 
@@ -58,15 +60,20 @@ inline std::string laneName(Lane lane)
     return "?";
 }
 
-// Thrown on the GUI thread when a lane neither reaches its gate nor parks in
-// time: the run is stuck (a wait on a closed lane).
+// Thrown on the GUI thread when a lane neither reaches its gate nor parks
+// and its thread has stopped working: the run is stuck (a wait on a closed
+// lane).
 struct LaneStuck : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 class Lockstep {
 public:
-    static constexpr auto kStuckAfter = std::chrono::seconds(60);
+    // A lane is stuck once its thread has used no processor time for this
+    // long while the GUI thread waits for it: a lane slowed by a loaded
+    // machine or a profiler still works, one blocked on a closed lane does
+    // not.
+    static constexpr auto kStuckAfter = std::chrono::seconds(30);
 
     Lockstep()
     {
@@ -256,6 +263,9 @@ private:
         auto job = [this, gate, lane] {
             std::unique_lock lock(mutex_);
             threads_[lane] = std::this_thread::get_id();
+            clockid_t clock{};
+            if (pthread_getcpuclockid(pthread_self(), &clock) == 0)
+                cpuClocks_[lane] = clock;
             gate->reached = true;
             toGui_.notify_all();
             gate->go.wait(lock, [&] { return gate->released; });
@@ -286,10 +296,30 @@ private:
     {
         std::unique_lock lock(mutex_);
         const std::shared_ptr<Gate> gate = gates_.at(lane);
-        const bool done = toGui_.wait_for(lock, kStuckAfter, [&] { return gate->reached || parks_.count(lane); });
-        if (!done)
-            throw LaneStuck("the " + laneName(lane) + " lane neither finished nor parked");
+        const auto arrived = [&] { return gate->reached || parks_.count(lane) != 0; };
+        std::optional<qint64> worked = cpuNanoseconds(lane);
+        auto idleSince = std::chrono::steady_clock::now();
+        while (!toGui_.wait_for(lock, std::chrono::seconds(1), arrived)) {
+            const std::optional<qint64> now = cpuNanoseconds(lane);
+            if (now != worked || !now) {
+                worked = now;
+                if (now)
+                    idleSince = std::chrono::steady_clock::now();
+            }
+            if (std::chrono::steady_clock::now() - idleSince > kStuckAfter)
+                throw LaneStuck("the " + laneName(lane) + " lane neither finished nor parked, and stopped working");
+        }
         return gate->reached;
+    }
+
+    // The processor time the lane's thread has used (none: unknown).
+    std::optional<qint64> cpuNanoseconds(Lane lane) const
+    {
+        const auto clock = cpuClocks_.find(lane);
+        timespec used{};
+        if (clock == cpuClocks_.end() || clock_gettime(clock->second, &used) != 0)
+            return std::nullopt;
+        return qint64(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
     }
 
     mutable std::mutex mutex_;
@@ -298,6 +328,7 @@ private:
     std::map<Lane, std::shared_ptr<Gate>> gates_;
     std::map<Lane, std::shared_ptr<Park>> parks_;
     std::map<Lane, std::thread::id> threads_;
+    std::map<Lane, clockid_t> cpuClocks_;
     std::map<Lane, SerialQueue*> queues_;
     std::vector<Lane> lanes_;
     int sharedBefore_ = 0;

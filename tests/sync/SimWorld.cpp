@@ -1,17 +1,21 @@
 // The simulation's world. Determinism: every choice comes from the world's
-// own Rng; the work of other threads runs only when a step runs its lane
-// (SimLockstep.h); files are looked at in sorted order; no wall clock is
-// read (each home has a manual clock of its own, moved by the steps). The
-// steps are lines: the seed makes them, execute() runs them, and a list of
-// them runs the same way without the seed.
+// own Rng, and the ids the code draws from a stream of the seed
+// (RandomIds); the work of other threads runs only when a step runs its lane
+// (SimLockstep.h); files and folders are looked at and listed in name
+// order; a session's bytes come from its label; no wall clock is read (each
+// home has a manual clock of its own, moved by the steps). The steps are
+// lines: the seed makes them, execute() runs them, and a list of them runs
+// the same way without the seed; the trace (traceStep) shows that it does.
 
 #include "SimWorld.h"
 
 #include "backup/ExportArchiveService.h"
 #include "model/PayloadCompression.h"
+#include "platform/RandomIds.h"
 #include "platform/TaskRunner.h"
 #include "platform/cloud/FolderLayout.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +164,22 @@ void putSettings(UserDefaults& defaults, const QHash<QString, QVariant>& values)
 
 World::World(Options options) : options_(options), rng_(options.seed)
 {
+    printTrace_ = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
+    tracing_ = options_.trace || printTrace_;
+    // The ids the code draws (a computer's new id, a new account's, a link
+    // key) come from the seed, in the order the lanes run: a stream of their
+    // own, so the steps the seed draws stay as they were.
+    RandomIds::setSource([ids = std::make_shared<Rng>(options_.seed ^ 0x1D5EEDULL)] {
+        QByteArray bytes(16, '\0');
+        for (int half = 0; half < 2; ++half) {
+            const quint64 draw = ids->next();
+            for (int i = 0; i < 8; ++i)
+                bytes[half * 8 + i] = char(draw >> (8 * i));
+        }
+        bytes[6] = char((bytes[6] & 0x0F) | 0x40);  // version 4
+        bytes[8] = char((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+        return QUuid::fromRfc4122(bytes);
+    });
     // The code's own log lines cost more than the run; TAVLO_SIM_LOG keeps them.
     if (!qEnvironmentVariableIsSet("TAVLO_SIM_LOG"))
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
@@ -187,18 +207,23 @@ World::~World()
     }
     FolderHome::settler = nullptr;
     lockstep_.reset();
+    RandomIds::setSource(nullptr);
     cloud::FolderCloudDatabase::setDefaultCompactAfterSegments(cloud::FolderCloudDatabase::kCompactAfterSegments);
 }
 
 World::Options World::optionsOf(const QStringList& lines, Options base)
 {
     const QRegularExpression header(kHeaderPattern);
+    const QRegularExpression seedLine(QStringLiteral(R"(^seed (\d+)$)"));
     for (const QString& line : lines) {
         const auto m = header.match(line.trimmed());
         if (m.hasMatch()) {
             base.homes = m.captured(1).toInt();
             base.compactAfter = m.captured(2).toInt();
         }
+        // The seed a printed run came from: the ids its code drew.
+        if (const auto s = seedLine.match(line.trimmed()); s.hasMatch())
+            base.seed = s.captured(1).toULongLong();
     }
     return base;
 }
@@ -754,11 +779,6 @@ void World::takeStep(const QString& line)
 {
     ++stepNumber_;
     log_.append(QStringLiteral("%1 %2").arg(stepNumber_).arg(line));
-    static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
-    if (trace) {
-        std::printf("%s\n", qPrintable(log_.last()));
-        std::fflush(stdout);
-    }
     if (!execute(line))
         log_.last() += QStringLiteral("  (skipped)");
     afterStep();
@@ -771,55 +791,111 @@ void World::afterStep()
     carrier_->look();
     nameNewDevices();
     observeVersions();
-    // TAVLO_SIM_TRACE: what each home holds after every step.
-    static const bool trace = qEnvironmentVariableIsSet("TAVLO_SIM_TRACE");
-    if (!trace)
-        return;
-    for (Home* h : liveHomes()) {
-        if (!h->app->library)
+    if (tracing_)
+        traceStep();
+}
+
+namespace {
+
+QString digestOf(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(10));
+}
+
+// Every file under `root`, sorted, as "path size digest"; files being
+// written (dot files, whose names are random) only by their count.
+QStringList filesOf(const QString& root, const std::function<QString(const QString&)>& named,
+                    const std::function<bool(const QString&)>& skip = {})
+{
+    QStringList files;
+    int writing = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString path = QDir(root).relativeFilePath(file);
+        if (it.fileName().startsWith(u'.')) {
+            ++writing;
             continue;
+        }
+        if (skip && skip(path))
+            continue;
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        files.append(QStringLiteral("%1 %2 %3").arg(named(path)).arg(bytes.size()).arg(digestOf(bytes)));
+    }
+    files.sort();
+    if (writing)
+        files.append(QStringLiteral("(%1 being written)").arg(writing));
+    return files;
+}
+
+}  // namespace
+
+// The trace of a step: the step, the held lanes, and then of each live
+// home what it shows (statuses, sessions, texts) and, as digests, every file
+// of its copy of the folder and of its data folder and every row of its
+// history; then the tool's ledger. Two runs that differ anywhere differ
+// here.
+void World::traceStep()
+{
+    QString out = log_.last() + u'\n';
+    for (Lane lane : lockstep_->lanes()) {
+        if (const auto what = lockstep_->parkedWhat(lane))
+            out += QStringLiteral("  held: %1 at \"%2\"\n")
+                       .arg(QString::fromStdString(laneName(lane)), QString::fromStdString(*what));
+    }
+    const auto named = [this](const QString& path) { return withLetters(path); };
+    for (Home* h : liveHomes()) {
+        if (!h->app->library) {
+            out += QStringLiteral("  %1 not running\n").arg(h->letter);
+            continue;
+        }
         const HomeState state = stateOf(*h);
+        QStringList sessions;
+        for (auto it = state.sessions.cbegin(); it != state.sessions.cend(); ++it)
+            sessions.append(QStringLiteral("s%1@%2").arg(it.key()).arg(it.value()));
         QStringList texts;
         for (auto it = state.texts.cbegin(); it != state.texts.cend(); ++it) {
             const auto entry = h->app->library->entryIncludingDeleted(textId(it.key()));
-            texts.append(
-                QStringLiteral("t%1=%2%3@%4")
-                    .arg(it.key())
-                    .arg(it.value(), entry && entry->needsContentUpload ? QStringLiteral("*") : QString(),
-                         entry ? QString::number(entry->updatedAt.toMSecsSinceEpoch() % 10'000'000) : QString()));
+            texts.append(QStringLiteral("t%1=\"%2\"%3%4")
+                             .arg(it.key())
+                             .arg(it.value(), entry && entry->needsContentUpload ? QStringLiteral("*") : QString(),
+                                  state.positions.contains(it.key())
+                                      ? QStringLiteral(" at %1").arg(state.positions.value(it.key()))
+                                      : QString()));
         }
-        QStringList sessions;
-        for (auto it = state.sessions.cbegin(); it != state.sessions.cend(); ++it)
-            sessions.append(QStringLiteral("s%1").arg(it.key()));
-        std::printf("    %s [%s/%s] sessions %s; texts %s\n", qPrintable(h->letter),
-                    qPrintable(statusText(h->app->sessions->status())), qPrintable(statusText(h->app->texts->status())),
-                    qPrintable(sessions.join(u' ')), qPrintable(texts.join(u' ')));
-        // Its copy of the folder: each file with its first line's session or
-        // text labels.
-        QStringList files;
-        QDirIterator it(h->root, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = QDir(h->root).relativeFilePath(it.next());
-            if (!path.endsWith(QStringLiteral(".jsonl")) && !path.endsWith(QStringLiteral("zone.json")))
-                continue;
-            QFile file(h->root + u'/' + path);
-            QString labels;
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                if (path.endsWith(QStringLiteral("zone.json")))
-                    labels = QString::fromUtf8(bytes.mid(bytes.indexOf("generation"), 20));
-                for (int label = 1; label <= sessions_; ++label) {
-                    if (bytes.contains(DatabaseUuid::toStored(sessionId(label)).toLatin1()))
-                        labels += QStringLiteral(" s%1").arg(label);
+        for (auto it = state.keptTexts.cbegin(); it != state.keptTexts.cend(); ++it)
+            texts.append(QStringLiteral("%1=\"%2\"").arg(it.key(), it.value()));
+        out += QStringLiteral("  %1 [%2/%3]%4%5 sessions %6; texts %7\n")
+                   .arg(h->letter, statusText(h->app->sessions->status()), statusText(h->app->texts->status()),
+                        h->syncOn ? QString() : QStringLiteral(" off"),
+                        h->onMainFolder() ? QString() : QStringLiteral(" elsewhere"), sessions.join(u' '),
+                        texts.join(u' '));
+        QByteArray rows;
+        h->app->database->read([&](Connection& c) {
+            for (const Row& row : c.fetchAll(QStringLiteral("SELECT * FROM sessions ORDER BY id"))) {
+                for (int column = 0; column < row.columnCount(); ++column) {
+                    const SqlValue& value = row.at(column);
+                    rows +=
+                        (value.type() == SqlValue::Type::blob ? value.blobValue() : value.toText().toUtf8()) + '\x1f';
                 }
+                rows += '\n';
             }
-            files.append(withLetters(path) + QStringLiteral("[") + labels.trimmed() + QStringLiteral("]"));
-        }
-        files.sort();
-        std::printf("      copy: %s\n", qPrintable(files.join(u' ')));
+        });
+        out += QStringLiteral("    history %1\n").arg(digestOf(rows));
+        out += QStringLiteral("    copy: %1\n").arg(filesOf(h->root, named).join(QStringLiteral(", ")));
+        // The history's database files change with SQLite's own bookkeeping:
+        // its rows stand for them.
+        out += QStringLiteral("    data: %1\n").arg(filesOf(h->app->data.path(), named, [](const QString& path) {
+                                                        return path.startsWith(QStringLiteral("tavlo.db"));
+                                                    }).join(QStringLiteral(", ")));
     }
-    std::printf("    files: %s\n", qPrintable(withLetters(carrier_->livePaths().join(u' '))));
-    std::fflush(stdout);
+    out += QStringLiteral("  ledger: %1\n").arg(withLetters(carrier_->describe()));
+    trace_ += out;
+    if (printTrace_) {
+        std::printf("%s", qPrintable(out));
+        std::fflush(stdout);
+    }
 }
 
 // TAVLO_SIM_SKIP: steps holding any of these comma-separated words are
@@ -1256,6 +1332,9 @@ bool World::execute(const QString& line)
         if (base && !deleted) {
             v.setsName = v.name != base->name;
             v.setsWords = v.word != base->word;
+            v.hasBase = true;
+            v.baseName = base->name;
+            v.baseWord = base->word;
         }
         oracle_.versions[number] = v;
     };
@@ -1265,6 +1344,10 @@ bool World::execute(const QString& line)
         sessions_ = std::max(sessions_, label);
         SessionResult r = resultAt(QDateTime::fromSecsSinceEpoch(1'699'000'000 + 60 * label, Qt::UTC));
         r.id = sessionId(label);
+        // The sample's speeds hold noise drawn once a process: the label's
+        // own, so a session's bytes are the same in every run.
+        for (qsizetype i = 0; i < r.rawHistory.size(); ++i)
+            r.rawHistory[i] = 70 + 15 * std::sin(0.5 * double(i)) + double((label * 37 + i * 11) % 100) / 10.0 - 5.0;
         oracle_.typed.insert(label);
         oracle_.typedBy[label] = h.letter;
         // As the app saves a finished session: on the shared pool, in the
@@ -1792,6 +1875,9 @@ bool World::writeNeighbourLine(Home& where, int neighbour, int text, int version
     v.name = nameOf(text, version);
     v.word = from.word;
     v.setsWords = false;
+    v.hasBase = true;
+    v.baseName = from.name;
+    v.baseWord = from.word;
     v.home = QStringLiteral("N%1").arg(neighbour);
     oracle_.versions[version] = v;
     recentTexts_.push_back(text);
@@ -2024,23 +2110,57 @@ void World::check()
             problems.append(QStringLiteral("text t%1 is gone from every home, and no home deleted it").arg(text));
             continue;
         }
-        // The name and the words each go to the change of the greatest stamp
-        // that set them (equal stamps: either).
-        const auto latestOf = [&](bool name) {
-            qint64 latest = LLONG_MIN;
-            for (const auto& [number, v] : oracle_.versions) {
-                if (v.text == text && v.done && !v.lost && !v.deleted && (name ? v.setsName : v.setsWords))
-                    latest = std::max(latest, name ? v.nameAt : v.wordsAt);
+        // The name and the words each go to a change that no change made on
+        // top of it replaced (a change comes after every one its home showed
+        // it over), and of those to one of the greatest stamp (equal stamps:
+        // either).
+        const auto setsPart = [&](const Oracle::Version& v, bool name) {
+            return v.text == text && v.done && !v.lost && !v.deleted && (name ? v.setsName : v.setsWords);
+        };
+        // Whether `later` was made over `earlier`'s part: each change on the
+        // way showed the part of the one it was made on.
+        const auto madeOver = [&](const Oracle::Version& later, int earlier, bool name) {
+            const Oracle::Version* at = &later;
+            for (int hops = 0; at->parent != 0 && at->hasBase && hops < 10'000; ++hops) {
+                const auto parent = oracle_.versions.find(at->parent);
+                if (parent == oracle_.versions.end()
+                    || (name ? at->baseName != parent->second.name : at->baseWord != parent->second.word))
+                    return false;
+                if (parent->first == earlier)
+                    return true;
+                at = &parent->second;
             }
+            return false;
+        };
+        const auto latestOf = [&](bool name) {
+            std::vector<int> unreplaced;
+            for (const auto& [number, v] : oracle_.versions) {
+                if (!setsPart(v, name))
+                    continue;
+                const bool replaced =
+                    std::any_of(oracle_.versions.begin(), oracle_.versions.end(), [&](const auto& other) {
+                        return other.first != number && setsPart(other.second, name)
+                               && madeOver(other.second, number, name);
+                    });
+                if (!replaced)
+                    unreplaced.push_back(number);
+            }
+            qint64 latest = LLONG_MIN;
+            for (const int number : unreplaced)
+                latest = std::max(latest, name ? oracle_.versions[number].nameAt : oracle_.versions[number].wordsAt);
             QStringList allowed;
             QStringList all;
             for (const auto& [number, v] : oracle_.versions) {
-                if (v.text != text || !v.done || v.lost || v.deleted || !(name ? v.setsName : v.setsWords))
+                if (!setsPart(v, name))
                     continue;
                 const qint64 at = name ? v.nameAt : v.wordsAt;
-                if (at == latest)
+                const bool last = std::find(unreplaced.begin(), unreplaced.end(), number) != unreplaced.end();
+                if (last && at == latest)
                     allowed.append(name ? v.name : v.word);
-                all.append(QStringLiteral("\"%1\" by %2 at %3").arg(name ? v.name : v.word, v.home).arg(at));
+                all.append(QStringLiteral("\"%1\" by %2 at %3%4")
+                               .arg(name ? v.name : v.word, v.home)
+                               .arg(at)
+                               .arg(last ? QString() : QStringLiteral(" (replaced)")));
             }
             return std::pair(allowed, all);
         };

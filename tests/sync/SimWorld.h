@@ -9,7 +9,7 @@
 //
 // `ctest -R '^SyncSimulation'` runs the fixed seeds and the found faults'
 // step lists. DISABLED_SimulateSeeds.Reduce (TAVLO_SIM_LIST) shortens a
-// failing list; TAVLO_SIM_TRACE prints each home after every step;
+// failing list; TAVLO_SIM_TRACE prints what every step did (the trace);
 // TAVLO_SIM_SKIP=word,… draws again any step holding one of the words, to
 // look past a fault already known.
 
@@ -42,7 +42,14 @@ using Rng = test::SeededRng;
 class SimIo final : public cloud::FolderIo {
 public:
     explicit SimIo(QString who) : who_(std::move(who)), inner_(cloud::FolderIo::unflushed()) {}
-    Listing list(const QString& folder) override { return inner_->list(folder); }
+    // In name order: the order a directory lists its entries in is the file
+    // system's, not the seed's.
+    Listing list(const QString& folder) override
+    {
+        Listing listing = inner_->list(folder);
+        listing.names.sort();
+        return listing;
+    }
     Stat lstat(const QString& path) override { return inner_->lstat(path); }
     Read read(const QString& path, qint64 maxBytes) override { return inner_->read(path, maxBytes); }
     int writeAtomically(const QString& root, const QString& path, const QByteArray& bytes) override
@@ -102,6 +109,10 @@ struct Oracle {
         // words; each part is ordered apart, by its stamp (ms, once done).
         bool setsName = true;
         bool setsWords = true;
+        // What its home showed when it was made, on top of `parent`.
+        bool hasBase = false;
+        QString baseName;
+        QString baseWord;
         qint64 nameAt = 0;
         qint64 wordsAt = 0;
     };
@@ -133,6 +144,9 @@ public:
         int homes = 2;         // at the start
         int compactAfter = 4;  // segments before a device compacts
         bool verbose = false;
+        // Keeps the trace of every step (trace()); TAVLO_SIM_TRACE also
+        // prints it as it goes.
+        bool trace = false;
     };
 
     explicit World(Options options);
@@ -145,9 +159,14 @@ public:
 
     // Every step taken, numbered.
     const QStringList& log() const { return log_; }
+    // What every step did, when traced: the same seed or list, the same
+    // bytes (World::traceStep).
+    const QString& trace() const { return trace_; }
     QString describe() const;
 
-    // Parses the header of a step list.
+    // Parses the header of a step list: "homes N; compact after K", and the
+    // "seed S" a printed run starts with (the ids the code draws come from
+    // it; a list without one draws seed 1's).
     static Options optionsOf(const QStringList& lines, Options base);
     static Options optionsOf(const QStringList& lines) { return optionsOf(lines, Options()); }
 
@@ -161,6 +180,7 @@ private:
     QString generateOne();
     void takeStep(const QString& line);
     void afterStep();
+    void traceStep();
 
     // Lanes.
     void runLane(Lane lane);
@@ -242,6 +262,9 @@ private:
     Oracle oracle_;
     QStringList log_;
     QStringList failures_;
+    bool printTrace_ = false;
+    bool tracing_ = false;
+    QString trace_;
     int sessions_ = 0;
     int texts_ = 0;
     int versions_ = 0;

@@ -722,5 +722,105 @@ D quits and relaunches
 )");
 }
 
+// A neighbour's line stamped at the calendar's last moment (9999-12-31)
+// reaches A's copy; every later change of the text is stamped no later than
+// that, so A's later renames lose to an older one: B, C and D end with
+// "t2 v12 | wl", A with "t2 v16 | wl".
+TEST(SyncSimulationRegression, DISABLED_RenamesAfterALineAtTheCalendarsLastMomentEndTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 3
+C joins
+A syncs now
+A imports text t2 (v3)
+run everything
+time passes 3s
+time passes 5s
+time passes 3s
+neighbour N1 writes t2 (v7) without seen at the calendar's last moment in A's copy
+A reads t2 to word 33
+time passes 1s
+time passes 5s
+time passes 3s
+A edits text t2 (v11)
+A renames text t2 (v12)
+D joins
+A renames text t2 (v16)
+)");
+}
+
+// C's copy has A's text's asset but lost A's folder with A's retirement;
+// B holds the text whole but counts it as in the folder, so never sends it
+// again: C ends without t3, B with "t3 v3 | wd".
+TEST(SyncSimulationRegression, DISABLED_ATextWhoseAssetWentWithARetiredComputersFolderReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+A imports text t1 (v1)
+time passes 60s
+A imports text t3 (v3)
+C is killed before its settings are written
+carry A→C zones/TavloCustomTexts/devices/<A>/assets/753ad06373f84c60590bf229d32c024c02b52a402d500d39127ac18c512a64c8
+carry everything to B
+B switches sync off
+A is retired; its folder removed in C's copy
+)");
+}
+
+// B is killed just after choosing the sync folder again: the next launch
+// took the engine state saved for the other folder as an account switch and
+// switched sync off unseen, and A kept the session B had deleted.
+TEST(SyncSimulationRegression, DISABLED_SyncStaysOnAfterAKillJustAfterTheSyncFolderIsChosenAgain)
+{
+    expectStepsPass(R"(homes 2; compact after 2
+B types session s3
+B switches sync on
+run everything
+B changes to a new folder f1
+run everything
+B deletes session s3
+time passes 1s
+run everything
+B changes back to the sync folder
+B is killed
+)");
+}
+
+// C's last segment reaches B only, then C's copy loses the sessions zone
+// and C is retired before its removals reach anyone: B kept the segment, A
+// never got it, and s5 stayed on B alone.
+TEST(SyncSimulationRegression, ASessionOfARetiredComputerThatReachedOneCopyReachesEveryComputer)
+{
+    expectStepsPass(R"(homes 3; compact after 6
+C types session s2
+settle
+C types session s3
+run everything
+C types session s5
+time passes 3600s
+A quits and relaunches
+carry C→B zones/TavloSessions/devices/<C>/3.jsonl
+zone sessions removed in C's copy
+C is retired; its folder removed in A's copy
+)");
+}
+
+// A deletes a text while its disk is full, B edits it and exports an
+// archive, A restores that archive and renames the text as a fetch runs:
+// the restore's choice between the archive's text and A's went by two
+// computers' dates, and every home ended holding the text though it was
+// deleted.
+TEST(SyncSimulationRegression, DISABLED_ATextDeletedThenRestoredFromAnotherComputersArchiveEndsTheSameEverywhere)
+{
+    expectStepsPass(R"(homes 2; compact after 3
+B imports text t1 (v1)
+settle
+A's disk is full
+A deletes text t1
+B edits text t1 (v10)
+B exports archive r3
+A restores archive r3
+A renames text t1 (v24) between a fetch's read and its write
+)");
+}
+
 }  // namespace
 }  // namespace tavlo::test::sim

@@ -268,9 +268,9 @@ TEST(DISABLED_SimulateSeeds, Reduce)
         line = line.trimmed();
         if (line.startsWith(QStringLiteral("FAILED")))
             break;
-        if (line.startsWith(QStringLiteral("homes ")))
+        if (line.startsWith(QStringLiteral("homes ")) || line.startsWith(QStringLiteral("seed ")))
             header.append(line);
-        else if (!line.isEmpty() && !line.startsWith(QStringLiteral("seed ")) && !line.startsWith(QStringLiteral("0 ")))
+        else if (!line.isEmpty() && !line.startsWith(QStringLiteral("0 ")))
             steps.append(line.remove(QRegularExpression(QStringLiteral(R"(^\d+\s+)")))
                              .remove(QRegularExpression(QStringLiteral(R"(\s+\(skipped\)$)"))));
     }

@@ -69,7 +69,10 @@ const Registrar registrar({
             coordinator.profileViewModel().setIsLoaded(true);
         window->installContentView(coordinator, {});
         const QSize windowSize(size.captured(1).toInt(), size.captured(2).toInt());
-        return ShotView{std::move(window), windowSize};
+        MainWindow* shown = window.get();
+        // The offscreen screen (800 × 600) is smaller than the window, which
+        // held itself to it as it showed: the picture takes the asked size.
+        return ShotView{std::move(window), windowSize, [shown, windowSize] { shown->resize(windowSize); }};
     },
 });
 

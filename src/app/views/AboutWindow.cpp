@@ -2,6 +2,7 @@
 
 #include "app/PlacementAnchor.h"
 #include "app/SupportMail.h"
+#include "kit/FittingScrollArea.h"
 #include "kit/SymbolIcons.h"
 #include "kit/UiFont.h"
 #include "kit/WindowPlacement.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tavlo {
 namespace {
@@ -160,6 +162,9 @@ AboutView::AboutView(AboutConfig config, QWidget* parent, const QVariantMap& bun
     right->addLayout(links);
     right->addStretch(1);
     row->addLayout(right, 1);
+    // Never narrower than its rows (the name on one line): a screen too
+    // narrow for them scrolls the view rather than cut it.
+    setMinimumWidth(std::max(kMinimumWidth, row->minimumSize().width()));
 }
 
 AboutWindowController& AboutWindowController::shared()
@@ -182,8 +187,10 @@ void AboutWindowController::show(const AboutConfig& config)
     auto* content = new AppLanguageObserver([config] { return new AboutView(config); });
     content->setObjectName(QStringLiteral("AboutContent"));
     if (window_) {
-        delete window_->findChild<AppLanguageObserver*>(QStringLiteral("AboutContent"));
-        window_->layout()->addWidget(content);
+        // The area drops the old content; the panel's layout asks it anew.
+        auto* area = window_->findChild<FittingScrollArea*>();
+        area->setWidget(content);
+        area->updateGeometry();
         // A child added to a shown window stays hidden until told, and a
         // hidden one has no size to fit.
         content->show();
@@ -198,7 +205,10 @@ void AboutWindowController::show(const AboutConfig& config)
         panel->setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(panel);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(content);
+        // A screen narrower than the view (a long name) scrolls it.
+        auto* area = new FittingScrollArea(panel);
+        area->setWidget(content);
+        layout->addWidget(area);
         window_ = panel;
         refit();
         // Centred once; later shows leave it where the user put it.

@@ -16,6 +16,7 @@
 #include "app/views/WindowChrome.h"
 #include "app/views/WindowRegistry.h"
 #include "appmodel/AppViewModel.h"
+#include "appmodel/DesktopLayoutFollower.h"
 #include "backup/views/StatsExportWindow.h"
 #include "customtext/CustomTextStore.h"
 #include "customtext/views/CustomTextManagerView.h"
@@ -30,6 +31,7 @@
 #include "onboarding/views/OnboardingPresenter.h"
 #include "onboarding/views/OnboardingWindowController.h"
 #include "platform/AccessibilityPrefs.h"
+#include "platform/InputSource.h"
 #include "platform/PortalDesktopAccessibility.h"
 #include "platform/views/QtFileDialogs.h"
 #include "settings/LocalizationManager.h"
@@ -55,6 +57,8 @@ struct AppComposition::Parts {
     // coordinator owns.
     std::optional<DesktopKeyboardDetector> keyboard;
     std::optional<TavloApp> app;
+    // The layout in force follows the desktop's while the app runs.
+    std::optional<DesktopLayoutFollower> layoutFollower;
     std::optional<UpdateDialogPresenter> updatePresenter;
     std::optional<WhatsNewWindowPresenter> whatsNewPresenter;
     std::optional<QtFileDialogs> fileDialogs;
@@ -82,6 +86,8 @@ AppComposition::AppComposition() : parts_(std::make_unique<Parts>())
         TavloAppServices{.appViewModel = {.keyboard = &*p.keyboard, .customTexts = &CustomTextStore::shared()}});
     TavloApp& app = *p.app;
     SessionCoordinator* coordinator = app.sessionCoordinator();
+    p.layoutFollower.emplace(InputSource::system(), *coordinator->appViewModel());
+    InputSource::system().watch();
     // What a requested update check found.
     p.updatePresenter.emplace();
     AppUpdater::shared().setPresenter(&*p.updatePresenter);

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "app/AboutConfig.h"
 #include "app/AppUpdater.h"
+#include "app/MenuAccessKeys.h"
 #include "app/MenuRules.h"
 #include "app/PlacementAnchor.h"
 #include "app/SupportMail.h"
@@ -37,6 +38,44 @@
 #include <QWindow>
 
 namespace tavlo {
+namespace {
+
+// What the last pass of access keys read and wrote on an action: a title
+// set since (a rebuild, a new language) is taken as the plain one.
+constexpr const char* kPlainTitle = "tavloPlainTitle";
+constexpr const char* kShownTitle = "tavloShownTitle";
+
+QString plainTitleOf(const QAction* action)
+{
+    const QString text = action->text();
+    if (text == action->property(kShownTitle).toString())
+        return action->property(kPlainTitle).toString();
+    return text;
+}
+
+// Access keys for the shown items of one menu, then of its submenus.
+void giveAccessKeys(const QList<QAction*>& actions)
+{
+    QList<QAction*> items;
+    QStringList plain;
+    for (QAction* action : actions) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        items << action;
+        plain << plainTitleOf(action);
+    }
+    const QStringList shown = MenuAccessKeys::assign(plain);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QAction* action = items.at(i);
+        action->setProperty(kPlainTitle, plain.at(i));
+        action->setProperty(kShownTitle, shown.at(i));
+        action->setText(shown.at(i));
+        if (QMenu* submenu = action->menu())
+            giveAccessKeys(submenu->actions());
+    }
+}
+
+}  // namespace
 
 MenuBarServices MenuBarServices::standard()
 {
@@ -90,9 +129,10 @@ QAction* MenuCommands::makeItem(QMenu* menu, const QString& name, std::function<
 {
     auto* action = new QAction(menu);
     action->setObjectName(name);
-    // One set of actions in every window's bar: each window's shortcut
-    // reaches them.
-    action->setShortcutContext(Qt::WindowShortcut);
+    // The application's keys work from every window (Settings, the
+    // library, the export…), not only from those with the bar; each item
+    // acts on the focused main window's objects or is disabled.
+    action->setShortcutContext(Qt::ApplicationShortcut);
     // The action as context: a menu drops every connection to itself from an
     // action taken out of it.
     QObject::connect(action, &QAction::triggered, action, [run = std::move(run), after = afterAction_] {
@@ -287,6 +327,11 @@ void MenuBarBuilder::rebuild()
     myTexts_->refresh(values);
     window_->refresh(values);
     help_->refresh(values);
+    // Every menu and item an access key, in the interface language in force.
+    QList<QAction*> titles;
+    for (QMenu* menu : menus())
+        titles << menu->menuAction();
+    giveAccessKeys(titles);
     if (services_.rebuilt)
         services_.rebuilt();
 }

@@ -73,11 +73,13 @@ class HelpCommands;
 
 // Builds the menus Tavlo, View, Profiles, Library, Window and Help once and
 // adds the same menus, and so the same actions, to every bar attached (the
-// main and the library window): a shortcut works in either window and acts
-// on the focused main window's objects, or is disabled. Titles, checks and
-// enabled states are computed afresh at each rebuild; a rebuild follows, one
-// event-loop turn later, every change the menus read and every change of
-// the focused main window. GUI thread.
+// main and the library window): a shortcut works in every window of the app
+// (Settings and the other windows without a bar too) and acts on the focused
+// main window's objects, or is disabled. Titles, checks and enabled states
+// are computed afresh at each rebuild, and every menu and item gets its
+// access key (MenuAccessKeys) in the interface language in force; a rebuild
+// follows, one event-loop turn later, every change the menus read and every
+// change of the focused main window. GUI thread.
 class MenuBarBuilder final : public QObject {
     Q_OBJECT
 public:

@@ -21,7 +21,11 @@ bool SilentKeyView::event(QEvent* event)
     switch (event->type()) {
     case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!(key->modifiers() & Qt::ControlModifier) || key->key() == Qt::Key_Backspace)
+        const Qt::KeyboardModifiers held = key->modifiers();
+        // Alt with a key is the menus' access keys (AltGr is not Alt).
+        const bool menus =
+            (held & Qt::ControlModifier) || ((held & Qt::AltModifier) && !(held & Qt::GroupSwitchModifier));
+        if (!menus || key->key() == Qt::Key_Backspace)
             event->accept();
         return true;
     }
@@ -38,11 +42,6 @@ bool SilentKeyView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    return false;
-}
-
-bool SilentKeyView::focusNextPrevChild(bool)
-{
     return false;
 }
 

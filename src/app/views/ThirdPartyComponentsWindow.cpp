@@ -1,6 +1,7 @@
 #include "app/views/ThirdPartyComponentsWindow.h"
 
 #include "app/PlacementAnchor.h"
+#include "kit/FittingScrollArea.h"
 #include "kit/FlowLayout.h"
 #include "kit/KitAccessibility.h"
 #include "kit/SymbolIcons.h"
@@ -20,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -168,12 +170,20 @@ QPointer<QDialog>& current()
     return open;
 }
 
-// Wide enough for the view, tall enough for its wrapped texts.
+// Wide enough for the view, tall enough for its wrapped texts, as far as
+// the screen holds it: the view scrolls on a smaller one.
 void fit(QDialog& window)
 {
-    const int width = std::max(ThirdPartyComponentsView::kMinimumWidth, window.minimumSizeHint().width());
-    const int height = window.hasHeightForWidth() ? window.heightForWidth(width) : window.sizeHint().height();
-    window.setFixedSize(width, std::max(height, window.minimumSizeHint().height()));
+    auto* area = window.findChild<FittingScrollArea*>();
+    const QWidget* content = area ? area->widget() : &window;
+    const int width = std::max(ThirdPartyComponentsView::kMinimumWidth, content->minimumSizeHint().width());
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    QSize wanted(width, std::max(height, content->minimumSizeHint().height()));
+    const QSize room = WindowPlacement::fitted(window, wanted, placementAnchor());
+    // A view that scrolls up and down keeps its width beside the bar.
+    if (area && room.height() < wanted.height())
+        wanted.rwidth() += area->verticalScrollBar()->sizeHint().width();
+    window.setFixedSize(WindowPlacement::fitted(window, wanted, placementAnchor()));
 }
 
 }  // namespace
@@ -204,7 +214,9 @@ QDialog* show()
         QObject::connect(view, &ThirdPartyComponentsView::okClicked, guard.data(), &QDialog::close);
         return view;
     });
-    layout->addWidget(content);
+    auto* area = new FittingScrollArea(dialog);
+    area->setWidget(content);
+    layout->addWidget(area);
     // Another language may need more height; refit once its texts are in.
     QObject::connect(
         &LocalizationManager::shared(), &LocalizationManager::localizationDidChange, dialog,

@@ -134,10 +134,16 @@ void ViewCommands::resetWindowSize()
         if (top->windowHandle() == anchor)
             window = top;
     }
-    const QSize content(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
+    // The default size as far as the screen holds it: a smaller screen keeps
+    // the whole window in view.
+    const QSize wanted(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight);
     const QMargins frame = anchor->frameMargins();
+    QSize content = wanted;
+    const QScreen* screen = anchor->screen();
+    if (screen)
+        content = content.boundedTo(screen->availableGeometry().marginsRemoved(frame).size());
     QRect outer(QPoint(), content.grownBy(frame));
-    if (const QScreen* screen = anchor->screen())
+    if (screen)
         outer.moveCenter(screen->availableGeometry().center());
     // The content size, not the frame's; a Wayland compositor may ignore the
     // move.

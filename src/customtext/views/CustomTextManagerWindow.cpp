@@ -2,6 +2,7 @@
 
 #include "customtext/CustomTextManagerState.h"
 #include "customtext/CustomTextStore.h"
+#include "kit/FittingScrollArea.h"
 #include "kit/SymbolIcons.h"
 #include "kit/WindowPlacement.h"
 #include "platform/views/WidgetAnnouncer.h"
@@ -53,11 +54,14 @@ CustomTextManagerWindow::CustomTextManagerWindow(CustomTextManagerState& state, 
     addToolBar(Qt::TopToolBarArea, toolbar_);
     paintToggle();
 
-    auto* host = new AppLanguageObserver([this] { return makeContent(); }, this);
+    auto* host = new AppLanguageObserver([this] { return makeContent(); });
     // The window's least size follows from its content's, so a smaller
-    // window grows at once and keeps its top-left corner.
+    // window grows at once and keeps its top-left corner; a screen smaller
+    // than that scrolls the content.
     host->setMinimumSize(kContentMinimumSize);
-    setCentralWidget(host);
+    auto* area = new FittingScrollArea(this);
+    area->setWidget(host);
+    setCentralWidget(area);
     retitle();
     connect(&LocalizationManager::shared(), &LocalizationManager::localizationDidChange, this,
             &CustomTextManagerWindow::retitle);
@@ -76,7 +80,8 @@ CustomTextManagerWindow::~CustomTextManagerWindow()
 
 AppLanguageObserver* CustomTextManagerWindow::contentHost() const
 {
-    return static_cast<AppLanguageObserver*>(centralWidget());
+    const auto* area = qobject_cast<const QScrollArea*>(centralWidget());
+    return area ? qobject_cast<AppLanguageObserver*>(area->widget()) : nullptr;
 }
 
 CustomTextManagerView* CustomTextManagerWindow::content() const
@@ -124,8 +129,9 @@ void CustomTextManagerWindow::showEvent(QShowEvent* event)
     // top, so they are measured once they are in place.
     layout()->activate();
     resize(size() - centralWidget()->size() + kContentDefaultSize);
-    // Placed at its full size: the desktop would place it at the size it had
-    // before, and the growth would run off the screen's bottom.
+    // Placed at its full size (held to a smaller screen): the desktop would
+    // place it at the size it had before, and the growth would run off the
+    // screen's bottom.
     WindowPlacement::centreOnScreen(*this, WindowPlacement::anchor());
 }
 

@@ -1,5 +1,6 @@
 #include "diagnostics/views/DiagnosticLogWindow.h"
 
+#include "kit/WindowKeys.h"
 #include "kit/WindowPlacement.h"
 #include "platform/Localized.h"
 
@@ -86,6 +87,7 @@ DiagnosticLogWindow::DiagnosticLogWindow(DiagnosticLogger& logger, const QString
                                          QWidget* parent)
     : QWidget(parent, Qt::Window), logger_(&logger), restoreCopyTitle_(scheduler)
 {
+    closeOnEscape(*this);
     setWindowTitle(localized(QStringLiteral("support.diagnostics.windowTitle"),
                              QStringLiteral("Tavlo Diagnostic Log (LIVE, anonymized)")));
     setMinimumSize(kWidth, kMinimumHeight);

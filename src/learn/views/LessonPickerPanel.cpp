@@ -75,6 +75,7 @@ LessonPickerPanel::LessonPickerPanel(const LessonPickerSnapshot& snapshot, const
       unit_(unit),
       metrics_(frame.metrics ? frame.metrics : &ownMetrics_),
       visibleScreenHeight_(std::move(frame.visibleScreenHeight)),
+      roomInWindow_(std::move(frame.roomInWindow)),
       prefs_(services.prefs ? *services.prefs : AccessibilityPrefs::shared())
 {
     kit::ensureInstalled();
@@ -241,7 +242,13 @@ void LessonPickerPanel::apply(const LessonPickerSnapshot& snapshot, const Lesson
 
 double LessonPickerPanel::listHeight() const
 {
-    return StageListScroll::listHeight(visibleScreenHeight_ ? visibleScreenHeight_() : std::nullopt, *metrics_);
+    std::optional<double> listRoom;
+    if (const std::optional<double> room = roomInWindow_ ? roomInWindow_() : std::nullopt) {
+        // What the panel shows besides the list stays; the list takes the rest.
+        listRoom = *room - (sizeHint().height() - listArea_->height());
+    }
+    return StageListScroll::listHeight(visibleScreenHeight_ ? visibleScreenHeight_() : std::nullopt, *metrics_,
+                                       listRoom);
 }
 
 void LessonPickerPanel::reportMetrics()

@@ -23,18 +23,21 @@ class StageRowButton;
 class StageScrollHint;
 
 // Where the picker's list keeps its measurements (the selector's, so the
-// next opening knows them; none: the panel's own) and the visible height of
-// the screen the list is sized for (none: no screen).
+// next opening knows them; none: the panel's own), the visible height of
+// the screen the list is sized for (none: no screen) and the height the
+// window leaves the whole panel below the popover's arrow (none: no bound).
 struct LessonPickerListFrame {
     StageListMetrics* metrics = nullptr;
     std::function<std::optional<double>()> visibleScreenHeight;
+    std::function<std::optional<double>()> roomInWindow;
 };
 
 // The stage picker inside the lesson selector's popover, exactly
 // LessonPicker::popoverWidth wide and padded 10 above and below: the lesson
 // card, then the list (the "Course" header with its "i", the sixteen stage
 // rows, a divider, the "Graduate" header with its "i", the Final Test row)
-// in a scroll area without bars, StageListScroll::listHeight high. The list
+// in a scroll area without bars, StageListScroll::listHeight high, so the
+// panel ends within the window. The list
 // reports its offset and height (the scroll bar's value and range, its own
 // resize) into the metrics; hints at both edges fade in while rows lie
 // beyond them, their chevrons bob while shown (not under reduce motion,
@@ -123,6 +126,7 @@ private:
     StageListMetrics ownMetrics_;
     StageListMetrics* metrics_;
     std::function<std::optional<double>()> visibleScreenHeight_;
+    std::function<std::optional<double>()> roomInWindow_;
     AccessibilityPrefs& prefs_;
     StageScrollHint* topHint_;
     StageScrollHint* bottomHint_;

@@ -2,6 +2,7 @@
 
 #include "appmodel/AppViewModel.h"
 #include "diagnostics/DiagnosticLogger.h"
+#include "kit/PopoverWindow.h"
 #include "kit/SolidPopoverButton.h"
 #include "learn/LearnEngine.h"
 #include "learn/views/LessonPickerPanel.h"
@@ -37,8 +38,9 @@ LessonSelector::LessonSelector(AppViewModel& settings, LearnEngine& engine, bool
 
     popover_ = new SolidPopoverButton(
         face_, ArrowEdge::bottom, false, [this] { return buildPanel(); }, this);
-    // The arrow 43 in from the face's trailing edge, 12 below its middle.
-    popover_->setAnchorPoint([this] { return QPoint(face_->width() - 43, face_->height() / 2 + 12); });
+    popover_->setAnchorPoint([this] { return anchorPoint(); });
+    // The picker stays in the window: a face near its edge would push it out.
+    popover_->setKeptInWindow(services_.keptInWindow);
     connect(popover_, &SolidPopoverButton::openChanged, this, &LessonSelector::openChanged);
     connect(face_, &QAbstractButton::clicked, this, [this] {
         // The toolbar lets the pointer through during a session; a click
@@ -120,7 +122,8 @@ QWidget* LessonSelector::buildPanel()
     actions.pickStage = [this](int stage, double stars) { pickStage(stage, stars); };
     actions.pickFinalTest = [this](double stars) { pickFinalTest(stars); };
     actions.highlight = [this](int index) { highlight(index); };
-    LessonPickerPanel::ListFrame frame{&scrollMetrics_, [this] { return visibleScreenHeight(); }};
+    LessonPickerPanel::ListFrame frame{&scrollMetrics_, [this] { return visibleScreenHeight(); },
+                                       [this] { return roomInWindow(); }};
     auto* panel = new LessonPickerPanel(snapshot_, view_, settings_.speedUnit(), std::move(actions), std::move(frame),
                                         {services_.scheduler, services_.prefs});
     panel_ = panel;
@@ -137,6 +140,24 @@ std::optional<double> LessonSelector::visibleScreenHeight() const
     if (!screen)
         return std::nullopt;
     return screen->availableGeometry().height();
+}
+
+QPoint LessonSelector::anchorPoint() const
+{
+    // The arrow 43 in from the face's trailing edge, 12 below its middle.
+    return {face_->width() - 43, face_->height() / 2 + 12};
+}
+
+std::optional<double> LessonSelector::roomInWindow() const
+{
+    const QWidget* top = window();
+    if (!services_.keptInWindow || top == this || !top->isVisible())
+        return std::nullopt;
+    // The popover's body starts below the arrow's tip and ends a margin
+    // above the window's bottom.
+    const QPoint tip = face_->mapToGlobal(anchorPoint());
+    const int bottom = top->mapToGlobal(QPoint(0, top->height())).y();
+    return double(bottom - kWindowMargin - tip.y() - PopoverWindow::kArrowHeight);
 }
 
 void LessonSelector::openChanged(bool open)

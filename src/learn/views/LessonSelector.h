@@ -27,11 +27,15 @@ struct LessonSelectorServices {
     // The visible height of the screen the list is sized for; empty: the
     // main window's screen (the primary one when it has none).
     std::function<std::optional<double>()> visibleScreenHeight;
+    // The picker stays within the selector's window (the main window); off
+    // for a window that only stands in for the toolbar.
+    bool keptInWindow = true;
 };
 
 // The learn course's place in the toolbar: a frame at least 380 wide with
 // the selector's face at its right. A click on the face (outside a session)
-// opens the stage picker below it; a stage is picked with the mouse (the
+// opens the stage picker below it, its list no taller than lets the picker
+// end within the window; a stage is picked with the mouse (the
 // popover stays open) or with the arrows and Return, the Final Test the same
 // way (the popover closes); Escape closes. While open the app model's
 // isPopoverOpen is true and an application event filter takes Return,
@@ -71,6 +75,11 @@ public:
     // The visible height of the screen the list is sized for; none without
     // a screen.
     std::optional<double> visibleScreenHeight() const;
+    // The height the window leaves the open picker below its arrow, so it
+    // ends 8 above the window's bottom; none while the selector shows in no
+    // window of its own or is not kept in it.
+    std::optional<double> roomInWindow() const;
+    static constexpr int kWindowMargin = 8;
     bool hasKeyMonitor() const { return keyMonitor_; }
 
     // A click on a stage row (it shakes rated stars) or on the Final Test.
@@ -81,6 +90,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the popover's arrow points, in the face.
+    QPoint anchorPoint() const;
     // Reads the engine; the face and an open picker follow a change (or
     // every time when forced: the interface language changed).
     void refreshSnapshot(bool force = false);

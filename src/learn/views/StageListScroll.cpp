@@ -10,7 +10,8 @@ double contentHeightInUse(const StageListMetrics& m)
     return m.contentHeight > 0 ? m.contentHeight : kAssumedContentHeight;
 }
 
-double listHeight(std::optional<double> visibleScreenHeight, const StageListMetrics& m)
+double listHeight(std::optional<double> visibleScreenHeight, const StageListMetrics& m,
+                  std::optional<double> roomInWindow)
 {
     double cap = kMaxListHeight;
     if (visibleScreenHeight) {
@@ -19,6 +20,8 @@ double listHeight(std::optional<double> visibleScreenHeight, const StageListMetr
         if (!(cap >= kMinListHeight))
             cap = kMinListHeight;
     }
+    if (roomInWindow && std::isfinite(*roomInWindow))
+        cap = std::min(cap, std::max(*roomInWindow, kMinRowsInWindow * kRowPitch));
     return std::min(cap, contentHeightInUse(m));
 }
 

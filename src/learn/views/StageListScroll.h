@@ -25,6 +25,8 @@ inline constexpr double kAssumedContentHeight = 659;
 inline constexpr double kRowPitch = 34;
 inline constexpr double kMaxListHeight = 575;
 inline constexpr double kMinListHeight = 220;
+// The least a window too short for more leaves the list.
+inline constexpr double kMinRowsInWindow = 2;
 // Screen height kept for the card and the popover around the list.
 inline constexpr double kScreenReserve = 200;
 // Where the first row to show sits: at 30 % of its height and of the area.
@@ -38,8 +40,11 @@ inline constexpr double kBobDistance = 2;
 double contentHeightInUse(const StageListMetrics& m);
 // The area's height: the screen's visible height less 200, at most 575 and
 // at least 220 (220 too for a height that is not a number, 575 without a
-// screen), and no more than the content in use.
-double listHeight(std::optional<double> visibleScreenHeight, const StageListMetrics& m);
+// screen), no more than `roomInWindow` (what the window leaves the list
+// below the popover's arrow, so the picker ends within it) though two rows
+// at least, and no more than the content in use.
+double listHeight(std::optional<double> visibleScreenHeight, const StageListMetrics& m,
+                  std::optional<double> roomInWindow = std::nullopt);
 // Keeps a report: the offset rounded to 4 px (halves away from zero) when it
 // differs, the height when it is above 0 and differs. True when either
 // changed.

@@ -161,7 +161,10 @@ void OnboardingPresenter::positionWindow()
     QScreen* screen = targetScreen();
     if (!screen)
         return;
-    controller_->window()->move(tourOrigin(QRectF(screen->availableGeometry())));
+    const QRectF available(screen->availableGeometry());
+    const QSize size = tourSize(available);
+    controller_->window()->setCardSize(size);
+    controller_->window()->move(tourOrigin(available, size));
 }
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #include "onboarding/views/OnboardingWindowController.h"
 
+#include "kit/FittingScrollArea.h"
 #include "kit/KitStyle.h"
 #include "kit/StandardPalette.h"
 #include "onboarding/OnboardingFlowState.h"
@@ -16,21 +17,28 @@ namespace tavlo {
 OnboardingWindow::OnboardingWindow(std::function<void()> onCloseRequest, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), onCloseRequest_(std::move(onCloseRequest))
 {
-    setFixedSize(kOnboardingTourSize);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    // Without a compositor the corners would show black: the window is cut
-    // to the card's shape.
-    QPainterPath card;
-    card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(kOnboardingTourSize)), OnboardingTourView::kCornerRadius,
-                        OnboardingTourView::kCornerRadius);
-    setMask(QRegion(card.toFillPolygon().toPolygon()));
+    setCardSize(kOnboardingTourSize);
     const QString title = localized(QStringLiteral("onboarding.a11y.windowTitle"), QStringLiteral("Welcome to Tavlo"));
     setWindowTitle(title);
     setAccessibleName(title);
     // Standard controls on the pages take the theme's side, chosen once.
     setPalette(standardPalette(!kit::colors().isLight));
+}
+
+void OnboardingWindow::setCardSize(QSize size)
+{
+    if (size == this->size() && !mask().isEmpty())
+        return;
+    setFixedSize(size);
+    // Without a compositor the corners would show black: the window is cut
+    // to the card's shape.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), OnboardingTourView::kCornerRadius,
+                        OnboardingTourView::kCornerRadius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 void OnboardingWindow::showEvent(QShowEvent* event)
@@ -70,7 +78,11 @@ OnboardingWindowController::OnboardingWindowController(std::shared_ptr<Onboardin
                 *flow, [this](AppMode mode) { finishOnce(mode); }, pages);
         },
         window_);
-    layout->addWidget(observer_);
+    // A screen smaller than the tour scrolls its pages.
+    observer_->setMinimumSize(kOnboardingTourSize);
+    auto* area = new FittingScrollArea(window_);
+    area->setWidget(observer_);
+    layout->addWidget(area);
 }
 
 OnboardingWindowController::~OnboardingWindowController()

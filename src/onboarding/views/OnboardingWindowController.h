@@ -24,6 +24,10 @@ class OnboardingWindow final : public QWidget {
 public:
     explicit OnboardingWindow(std::function<void()> onCloseRequest, QWidget* parent = nullptr);
 
+    // Its fixed size (the tour's, or less on a smaller screen, where the
+    // pages scroll) and the card's shape with it.
+    void setCardSize(QSize size);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

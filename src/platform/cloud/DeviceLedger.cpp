@@ -2,6 +2,7 @@
 
 #include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
+#include "platform/RandomIds.h"
 #include "platform/cloud/FolderLayout.h"
 
 #include <QDir>
@@ -221,7 +222,7 @@ QString DeviceLedger::deviceFor(const QString& account, const QString& fallback)
 
 QString DeviceLedger::takeNewDevice(const QString& account)
 {
-    const QString device = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString device = RandomIds::make().toString(QUuid::WithoutBraces);
     QJsonObject& all = accounts();
     if (!all.contains(account) && all.size() >= kMaxEntries)
         all.erase(all.begin());

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Localized.h"
 #include "platform/Log.h"
+#include "platform/RandomIds.h"
 #include "platform/SerialQueue.h"
 #include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceIdentity.h"
@@ -146,7 +147,7 @@ std::optional<QString> FolderCloudContainer::chooseFolder(const QString& path)
     const bool hasAccount = FolderAccount::holdsAccount(*io_, chosen);
     const bool hasZones = io_->lstat(FolderLayout::zonesFolder(chosen)).kind != FolderIo::Kind::missing;
     if (!hasAccount && !hasZones) {
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString id = RandomIds::make().toString(QUuid::WithoutBraces);
         if (const int error = FolderAccount::start(*io_, chosen, id)) {
             qCWarning(lcFolderCloudContainer)
                 << "Cannot start an account in the chosen folder:" << QString::fromLocal8Bit(strerror(error));

@@ -3,8 +3,10 @@
 #include "backup/BackupTabController.h"
 #include "backup/views/BackupSettingsTab.h"
 #include "kit/Easing.h"
+#include "kit/FittingScrollArea.h"
 #include "kit/GroupedForm.h"
 #include "kit/SymbolIcons.h"
+#include "kit/WindowKeys.h"
 #include "kit/WindowPlacement.h"
 #include "platform/AccessibilityPrefs.h"
 #include "settings/AppSettings.h"
@@ -20,6 +22,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -176,9 +179,11 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsTab tab, QWidg
     refreshIcons();
     layout->addWidget(toolBar_);
 
-    content_ = new SettingsContent(*state_, services_, this);
-    layout->addWidget(content_, 0, Qt::AlignHCenter | Qt::AlignTop);
-    layout->addStretch(1);
+    content_ = new SettingsContent(*state_, services_);
+    // A screen too short for a tab scrolls it below the bar.
+    contentArea_ = new FittingScrollArea(this);
+    contentArea_->setWidget(content_);
+    layout->addWidget(contentArea_, 1);
     // One turn later, once the view's layout has its new height.
     connect(content_, &SettingsContent::viewLayoutRequested, this,
             [this] { QTimer::singleShot(0, this, &SettingsWindow::refit); });
@@ -194,6 +199,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsTab tab, QWidg
     setWindowTitle(titleFor(state_->selectedTab()));
     actionFor(state_->selectedTab())->setChecked(true);
     setFixedSize(kFallbackWidth, toolBar_->sizeHint().height() + kInitialContentHeight);
+    closeOnEscape(*this);
 }
 
 QAction* SettingsWindow::actionFor(SettingsTab tab) const
@@ -242,7 +248,12 @@ QSize SettingsWindow::fittedContentSize(const QSize& fitting)
 void SettingsWindow::refit()
 {
     const QSize contentSize = fittedContentSize(content_->sizeHint());
-    const QSize target(contentSize.width(), toolBar_->sizeHint().height() + contentSize.height());
+    QSize target(contentSize.width(), toolBar_->sizeHint().height() + contentSize.height());
+    // As much as the screen holds; a tab that then scrolls keeps its width
+    // beside the bar.
+    if (WindowPlacement::fitted(*this, target, anchor()).height() < target.height())
+        target.rwidth() += contentArea_->verticalScrollBar()->sizeHint().width();
+    target = WindowPlacement::fitted(*this, target, anchor());
     const QRect from = geometry();
     // Grown down from where it stands, as far as the screen lets it.
     const QRect to = WindowPlacement::keptGeometry(*this, QRect(from.topLeft(), target), anchor());

@@ -17,6 +17,7 @@ namespace tavlo {
 
 class AccessibilityPrefs;
 class BackupTabController;
+class FittingScrollArea;
 class LocalizationManager;
 class SettingsTabState;
 class ThemeManager;
@@ -88,6 +89,7 @@ public:
     QAction* actionFor(SettingsTab tab) const;
     QAction* actionFor(const QString& identifier) const;
     SettingsContent* content() const { return content_; }
+    FittingScrollArea* contentArea() const { return contentArea_; }
 
     // The content size a fitting size gives: a side of 50 or less is the
     // fallback 440 (width) or 260 (height).
@@ -126,6 +128,7 @@ private:
     QToolBar* toolBar_;
     QList<QAction*> actions_;
     SettingsContent* content_;
+    FittingScrollArea* contentArea_;
     QPointer<QPropertyAnimation> refitAnimation_;
 };
 
