@@ -198,9 +198,13 @@ QFuture<void> CustomTextSyncService::finishExchange(QFuture<std::optional<cloud:
                          onError = std::move(onError)](const QFuture<std::optional<cloud::CloudError>>& done) {
                             // An engine dropped meanwhile (switched off, booted again) decides nothing.
                             if (engine == syncEngine_) {
-                                if (const std::optional<cloud::CloudError> error = textPassOutcome(done))
-                                    onError(*error);
-                                else if (failuresBefore == syncFailures_)
+                                if (const std::optional<cloud::CloudError> error = textPassOutcome(done)) {
+                                    if (error->is(cloud::CloudError::serverRejectedRequest)
+                                        && !libraryRefused_.isEmpty())
+                                        surfaceSyncError(libraryRefused_);
+                                    else
+                                        onError(*error);
+                                } else if (failuresBefore == syncFailures_)
                                     markSynced();
                             }
                             promise->finish();

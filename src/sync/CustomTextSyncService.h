@@ -378,6 +378,8 @@ private:
     SyncStatus status_;
     QDateTime lastSyncDate_;
     quint64 syncFailures_ = 0;
+    // What the library folder refused, shown until a page is written.
+    QString libraryRefused_;
 
     std::shared_ptr<cloud::SyncEngine> syncEngine_;
     std::shared_ptr<ZoneDelegateBridge> delegateBridge_;

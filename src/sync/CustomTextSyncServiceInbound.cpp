@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Localized.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/cloud/Futures.h"
 #include "sync/CustomTextCloudCodec.h"
 #include "sync/CustomTextSyncLog.h"
@@ -49,7 +50,21 @@ struct CustomTextSyncService::InboundRun {
     QList<CustomTextCloudCodec::InboundPosition> positions;
     QList<InboundDeletion> deletions;
     QList<MaterialiseItem> items;
+    // The library folder took none of some text's files.
+    bool libraryRefused = false;
 };
+
+namespace {
+
+QString libraryRefusedText(const QString& folder)
+{
+    return localizedFormat(QStringLiteral("sync.texts.libraryUnwritable"),
+                           QStringLiteral("Tavlo can't write the texts it fetched into “%@”. Free some space on that "
+                                          "disk or let Tavlo write in that folder, then choose Sync Now."),
+                           {QDir::toNativeSeparators(folder)});
+}
+
+}  // namespace
 
 QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
 {
@@ -230,7 +245,10 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
         [items = run->items, held, folder = pendingSidecarFolder()] {
             return materialiseContents(items, held, folder);
         },
-        [this, run](QSet<QString> failed) { finishInbound(run, failed); });
+        [this, run](QSet<QString> failed) {
+            run->libraryRefused = !failed.isEmpty();
+            finishInbound(run, failed);
+        });
 }
 
 void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run, QSet<QString> failed)
@@ -400,10 +418,17 @@ void CustomTextSyncService::answerPage(const std::shared_ptr<InboundRun>& run, b
     // A page whose writes failed is answered false, so the engine delivers
     // it again; it must not end its pass in idle either.
     if (run->source && run->source.data() == syncEngine_.get()) {
-        if (written)
+        if (written) {
+            libraryRefused_.clear();
             markSynced();
-        else
+        } else if (run->libraryRefused) {
+            // Named with what to do, and kept over the pass's own word for
+            // the page it was not given.
+            libraryRefused_ = libraryRefusedText(store().directory());
+            surfaceSyncError(libraryRefused_);
+        } else {
             noteSyncFailure();
+        }
     }
     if (changed && onInboundChangesApplied)
         onInboundChangesApplied();

@@ -82,5 +82,40 @@ TEST(SyncStopsShown, ARefusedTemporaryFolderShowsOnBothComputersAndTextsTravelOn
     EXPECT_EQ(b.state(harbour.id), QStringLiteral("Harbour | harbour"));
 }
 
+// B's library folder takes no file (a full disk, a folder that is not ours
+// to write): B names that folder and what to do, not the sync folder, and
+// takes the text once the folder is mended.
+TEST(SyncStopsShown, ALibraryFolderThatTakesNoFileIsNamedAndTheTextComesOnceItIsMended)
+{
+    ManualClock clock;
+    QTemporaryDir root;
+    TextHome a(clock, root.path(), kStopsA);
+    TextHome b(clock, root.path(), kStopsB);
+    a.joinFolder();
+    deliver(a, b);
+    b.joinFolder();
+    const CustomText meadow = a.add(QStringLiteral("Meadow"), QStringLiteral("meadow"));
+    a.letTheKickSend();
+
+    // Even root can make no file under /proc.
+    const QString library = b.store->directory();
+    const QString aside = library + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(library, aside));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/fdinfo"), library));
+    deliver(a, b);
+    b.syncNow();
+    EXPECT_TRUE(shown(b).contains(library)) << qPrintable(shown(b));
+    EXPECT_EQ(b.state(meadow.id), QStringLiteral("missing"));
+    // Each Sync Now tries again, and says so again while the cause stays.
+    b.syncNow();
+    EXPECT_TRUE(shown(b).contains(library)) << qPrintable(shown(b));
+
+    ASSERT_TRUE(QFile::remove(library));
+    ASSERT_TRUE(QDir().rename(aside, library));
+    b.syncNow();
+    EXPECT_EQ(shown(b), QStringLiteral("synced"));
+    EXPECT_EQ(b.state(meadow.id), QStringLiteral("Meadow | meadow"));
+}
+
 }  // namespace
 }  // namespace tavlo::test
