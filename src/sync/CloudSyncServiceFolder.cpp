@@ -15,63 +15,63 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
     // The continuation holds the engine weakly: the database that keeps the
     // future must not keep its own engine alive.
     const std::weak_ptr<cloud::SyncEngine> weakEngine = engine;
-    cloud::whenFinished(engine->database()->fetchHoldings(zoneID_, false), this,
-                        [this, weakEngine, store](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
-                            const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
-                            if (!engine || engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
-                                return;
-                            const cloud::ZoneHoldings holdings = *future.result().value;
-                            // The newest comparison lands: one overtaken by another fetch's
-                            // reads a folder that has moved on.
-                            jobs_.start(
-                                QStringLiteral("compare with folder"), JobSpec{.reads = {engineSource_}},
-                                [store, holdings, key = linkOwner()]() -> std::optional<FolderComparison> {
-                                    SessionStore* s = store.data();
-                                    if (!s)
-                                        return std::nullopt;
-                                    try {
-                                        FolderComparison comparison =
-                                            s->compareWithFolder(holdings.live, holdings.deleted, key);
-                                        // The folder holds them deleted: a deletion wins.
-                                        if (!comparison.deletedThere.isEmpty()) {
-                                            QList<FetchedSessionDeletion> deletions;
-                                            for (const QUuid& id : std::as_const(comparison.deletedThere))
-                                                deletions.append(FetchedSessionDeletion{id});
-                                            s->applyCloudBatch({}, deletions, key);
-                                        }
-                                        return comparison;
-                                    } catch (const std::exception& error) {
-                                        qCWarning(lcCloudSyncService).noquote()
-                                            << QStringLiteral("Comparing the history with the folder failed: %1")
-                                                   .arg(privatePayload(QString::fromUtf8(error.what())));
-                                        return std::nullopt;
-                                    }
-                                },
-                                [this, weakEngine, store](std::optional<FolderComparison> comparison) {
-                                    const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
-                                    if (!comparison || !engine || engine != syncEngine_)
-                                        return;
-                                    QList<cloud::PendingRecordZoneChange> changes;
-                                    for (const QUuid& id : std::as_const(comparison->toSend)) {
-                                        const auto save = cloud::PendingRecordZoneChange::saveRecord(
-                                            cloud::RecordID{DatabaseUuid::toStored(id), zoneID_});
-                                        if (!engine->state().isPending(save))
-                                            changes.append(save);
-                                    }
-                                    for (const QUuid& id : std::as_const(comparison->toDelete))
-                                        changes.append(cloud::PendingRecordZoneChange::deleteRecord(
-                                            cloud::RecordID{DatabaseUuid::toStored(id), zoneID_}));
-                                    if (!comparison->deletedThere.isEmpty()) {
-                                        inboundChanged_ = true;
-                                        inboundStore_ = store;
-                                        flushInboundReload();
-                                    }
-                                    if (changes.isEmpty())
-                                        return;
-                                    engine->state().add(changes);
-                                    scheduleSendKick(kSendKickDelay);
-                                });
-                        });
+    cloud::whenFinished(
+        engine->database()->fetchHoldings(zoneID_, false), this,
+        [this, weakEngine, store](const QFuture<cloud::CloudResult<cloud::ZoneHoldings>>& future) {
+            const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
+            if (!engine || engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
+                return;
+            const cloud::ZoneHoldings holdings = *future.result().value;
+            // The newest comparison lands: one overtaken by another fetch's
+            // reads a folder that has moved on.
+            jobs_.start(
+                QStringLiteral("compare with folder"), JobSpec{.reads = {engineSource_}},
+                [store = SessionStore::held(store), holdings, key = linkOwner()]() -> std::optional<FolderComparison> {
+                    SessionStore* s = store.get();
+                    if (!s)
+                        return std::nullopt;
+                    try {
+                        FolderComparison comparison = s->compareWithFolder(holdings.live, holdings.deleted, key);
+                        // The folder holds them deleted: a deletion wins.
+                        if (!comparison.deletedThere.isEmpty()) {
+                            QList<FetchedSessionDeletion> deletions;
+                            for (const QUuid& id : std::as_const(comparison.deletedThere))
+                                deletions.append(FetchedSessionDeletion{id});
+                            s->applyCloudBatch({}, deletions, key);
+                        }
+                        return comparison;
+                    } catch (const std::exception& error) {
+                        qCWarning(lcCloudSyncService).noquote()
+                            << QStringLiteral("Comparing the history with the folder failed: %1")
+                                   .arg(privatePayload(QString::fromUtf8(error.what())));
+                        return std::nullopt;
+                    }
+                },
+                [this, weakEngine, store](std::optional<FolderComparison> comparison) {
+                    const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
+                    if (!comparison || !engine || engine != syncEngine_)
+                        return;
+                    QList<cloud::PendingRecordZoneChange> changes;
+                    for (const QUuid& id : std::as_const(comparison->toSend)) {
+                        const auto save = cloud::PendingRecordZoneChange::saveRecord(
+                            cloud::RecordID{DatabaseUuid::toStored(id), zoneID_});
+                        if (!engine->state().isPending(save))
+                            changes.append(save);
+                    }
+                    for (const QUuid& id : std::as_const(comparison->toDelete))
+                        changes.append(cloud::PendingRecordZoneChange::deleteRecord(
+                            cloud::RecordID{DatabaseUuid::toStored(id), zoneID_}));
+                    if (!comparison->deletedThere.isEmpty()) {
+                        inboundChanged_ = true;
+                        inboundStore_ = store;
+                        flushInboundReload();
+                    }
+                    if (changes.isEmpty())
+                        return;
+                    engine->state().add(changes);
+                    scheduleSendKick(kSendKickDelay);
+                });
+        });
 }
 
 }  // namespace tavlo
