@@ -5,6 +5,7 @@
 #include "db/DatabaseError.h"
 #include "db/DatabaseManager.h"
 #include "db/DatabasePool.h"
+#include "db/RelaunchRequired.h"
 #include "db/SessionStore.h"
 #include "diagnostics/DiagnosticRecorder.h"
 #include "model/JsonFields.h"
@@ -402,6 +403,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
     if (pool)
         pool->suspendWrites(relaunchReason());
     LearnProgress::suspendSaves();
+    RelaunchRequired::shared().require();
 
     // Everything is staged before the first live file moves; the install is
     // renames only, written down first so that a kill is finished or rolled
@@ -419,6 +421,7 @@ ExportArchiveService::RestoreOutcome ExportArchiveService::restore(const QString
         if (pool)
             pool->resumeWrites();
         LearnProgress::resumeSaves();
+        RelaunchRequired::shared().release();
     };
     bool textsMerged = true;
     QStringList textsNotRestored;

@@ -208,6 +208,7 @@ void BackupTabController::restoreArchive(const QString& package)
     // The merge rewrites the library's index in the background; a save of
     // the store's old entries meanwhile would write over it.
     store().holdSaves();
+    setRestoring(true);
     ExportArchiveService* service = &exporter();
     QPointer<BackupTabController> self(this);
     jobs_.start(
@@ -220,6 +221,7 @@ void BackupTabController::restoreArchive(const QString& package)
             }
         },
         [self](const ArchiveResult<ExportArchiveService::RestoreOutcome>& result) {
+            self->setRestoring(false);
             CustomTextStore& library = self->store();
             if (const QString* failure = std::get_if<QString>(&result)) {
                 library.releaseSaves();
@@ -244,6 +246,14 @@ void BackupTabController::restoreArchive(const QString& package)
             Q_EMIT self->outcomeArriving();
             self->setShowRelaunchAlert(true);
         });
+}
+
+void BackupTabController::setRestoring(bool restoring)
+{
+    if (isRestoring_ == restoring)
+        return;
+    isRestoring_ = restoring;
+    Q_EMIT isRestoringChanged();
 }
 
 void BackupTabController::clearBackupFolder()

@@ -59,6 +59,8 @@ public:
     // Where the last export in this process wrote its package: shown in the
     // tab, since no file manager may answer the reveal.
     const std::optional<QString>& lastExport() const { return lastExport_; }
+    // A restore runs: the tab shows that it works and offers no second one.
+    bool isRestoring() const { return isRestoring_; }
     // The tab is shown anew: every state back to none.
     void resetStates();
 
@@ -91,12 +93,14 @@ Q_SIGNALS:
     void pendingClearFolderChanged();
     void showRelaunchAlertChanged();
     void lastExportChanged();
+    void isRestoringChanged();
     // Just before the restore pick's answer or an export's or restore's
     // outcome sets its state: the settings window shows itself on the Backup
     // tab.
     void outcomeArriving();
 
 private:
+    void setRestoring(bool restoring);
     ExportArchiveService& exporter() const;
     BackupService& backup() const;
     FileDialogs* dialogs() const;
@@ -112,6 +116,7 @@ private:
     bool showRelaunchAlert_ = false;
     QStringList notRestored_;
     std::optional<QString> lastExport_;
+    bool isRestoring_ = false;
     Jobs jobs_;
 };
 

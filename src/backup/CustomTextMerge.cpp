@@ -6,6 +6,7 @@
 #include "model/JsonFields.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/cloud/VersionOrder.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -21,16 +22,44 @@ namespace {
 const QString kMergeIndexName = QStringLiteral("index.json");
 const QString kStagedSuffix = QStringLiteral(".restore-tmp");
 
-// The reading position of `from` on `onto`: the four fields together, and
-// the cursor within the receiving text (never below its start).
+// The reading position of `from` on `onto`: the fields together, and the
+// cursor within the receiving text (never below its start), the position's
+// own index kept.
 CustomText withPositionOf(CustomText onto, const CustomText& from)
 {
-    onto.cursorIndex = std::max<qint64>(0, std::min(onto.wordCount, from.cursorIndex));
+    onto.placePosition(from.syncedPosition());
     onto.cursorUpdatedAt = from.cursorUpdatedAt;
+    onto.cursorBy = from.cursorBy;
     onto.rememberPosition = from.rememberPosition;
     onto.startModeRaw = from.startModeRaw;
     onto.lastUsedAt = from.lastUsedAt;
     return onto;
+}
+
+// The parts of a live text as versions of the one order sync uses, so a
+// restore chooses as every computer does, by the versions' stamps and never
+// by two computers' clocks.
+cloud::Version nameOf(const CustomText& text)
+{
+    return {text.nameStamp, false, text.name.toUtf8()};
+}
+cloud::Version wordsOf(const CustomText& text)
+{
+    return {text.wordsStamp, false,
+            QByteArray::number(text.byteSize) + ':' + QByteArray::number(text.wordCount) + ':' + text.wordsDigest};
+}
+bool positionWins(const CustomText& a, const CustomText& b)
+{
+    if (!a.cursorUpdatedAt)
+        return false;
+    if (!b.cursorUpdatedAt)
+        return true;
+    const auto version = [](const CustomText& t) {
+        return cloud::Version{{t.cursorUpdatedAt->toMSecsSinceEpoch(), t.cursorBy},
+                              false,
+                              QByteArray::number(t.syncedPosition()).rightJustified(20, '0')};
+    };
+    return cloud::winsOver(version(a), version(b));
 }
 
 // The package's files of one won text, by name.
@@ -85,17 +114,49 @@ Entries mergeEntries(const QList<CustomText>& live, const QList<CustomText>& pac
             continue;
         }
         const CustomText& y = *it;
-        const bool contentToX = x.updatedAt > y.updatedAt;
-        const bool positionToX = x.cursorUpdatedAt && (!y.cursorUpdatedAt || *x.cursorUpdatedAt > *y.cursorUpdatedAt);
-        CustomText merged;
-        if (contentToX) {
-            merged = positionToX ? x : withPositionOf(x, y);
+        // The archive's copy comes back over this computer's deletion, as the
+        // restored history brings back its sessions; a deletion the folder
+        // holds applies again after, as to every copy. The archive's deletion
+        // stands.
+        if (x.isDeleted() || y.isDeleted()) {
+            if (x.isDeleted() && y.isDeleted()) {
+                table.insert(x.id, y);
+                continue;
+            }
             result.won.insert(x.id);
-        } else if (positionToX) {
-            merged = withPositionOf(y, x);
+            table.insert(x.id, x);
+            continue;
+        }
+        // Each part to the greater version, the name and the words apart.
+        CustomText merged = y;
+        if (cloud::winsOver(nameOf(x), nameOf(y))) {
+            merged.name = x.name;
+            merged.order = x.order;
+            merged.profileId = x.profileId;
+            merged.isSample = x.isSample;
+            merged.createdAt = x.createdAt;
+            merged.nameStamp = x.nameStamp;
+        }
+        if (cloud::winsOver(wordsOf(x), wordsOf(y))) {
+            merged.wordCount = x.wordCount;
+            merged.byteSize = x.byteSize;
+            merged.cleanup = x.cleanup;
+            merged.languageCode = x.languageCode;
+            merged.wordsStamp = x.wordsStamp;
+            merged.wordsBasis = x.wordsBasis;
+            merged.wordsDigest = x.wordsDigest;
+            merged.placePosition(merged.syncedPosition());
+            result.won.insert(x.id);
+        }
+        // What the archive brings goes up, as the archive's entries all do.
+        if (cloud::winsOver(nameOf(x), nameOf(y)) || cloud::winsOver(wordsOf(x), wordsOf(y))) {
+            merged.needsContentUpload = true;
             merged.needsPositionUpload = true;
-        } else {
-            merged = y;
+        }
+        merged.updatedAt = merged.latestChange();
+        if (positionWins(x, merged)) {
+            merged = withPositionOf(merged, x);
+            merged.needsPositionUpload = true;
         }
         table.insert(x.id, merged);
     }

@@ -502,8 +502,10 @@ void StatsExportViewModel::finishExport(bool succeeded, const QString& path)
         selection.format = format_.rawValue();
         StatsExportSelection::save(selection, services_.defaults ? *services_.defaults : Setting::standardStore());
         RevealFile::reveal(path);
-        if (onClose_)
-            onClose_();
+        if (lastExport_ != path) {
+            lastExport_ = path;
+            Q_EMIT lastExportChanged();
+        }
         setIsExporting(false);
         return;
     }

@@ -87,6 +87,9 @@ public:
     StatsExportFormat format() const { return format_; }
     bool isExporting() const { return isExporting_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    // The file the last export wrote; the window stays open to say where,
+    // as the reveal may find no file manager. None until one succeeds.
+    const std::optional<QString>& lastExport() const { return lastExport_; }
     const QHash<StatsExportMode, ModeFilters>& modeStash() const { return modeStash_; }
 
     // A language or layout change checks the filters that depend on it;
@@ -140,6 +143,7 @@ Q_SIGNALS:
     void formatChanged();
     void isExportingChanged();
     void errorMessageChanged();
+    void lastExportChanged();
     // The option lists or the matching sessions were recomputed.
     void optionsChanged();
     void filteredSessionsChanged();
@@ -177,6 +181,7 @@ private:
     StatsExportFormat format_ = StatsExportFormat::json;
     bool isExporting_ = false;
     std::optional<QString> errorMessage_;
+    std::optional<QString> lastExport_;
     QHash<StatsExportMode, ModeFilters> modeStash_;
 
     QList<Opt> languageOptions_;

@@ -38,6 +38,8 @@ const QString kNameStamp = QStringLiteral("nameStamp");
 const QString kWordsStamp = QStringLiteral("wordsStamp");
 const QString kWordsBasis = QStringLiteral("wordsBasis");
 const QString kCursorBy = QStringLiteral("cursorBy");
+const QString kPositionIndex = QStringLiteral("positionIndex");
+const QString kWordsDigest = QStringLiteral("wordsDigest");
 
 const QString kStraightenTypography = QStringLiteral("straightenTypography");
 const QString kRemoveHeadings = QStringLiteral("removeHeadings");
@@ -244,6 +246,10 @@ QJsonObject CustomText::toJson() const
     }
     if (!cursorBy.isEmpty())
         object.insert(kCursorBy, cursorBy);
+    if (positionIndex && *positionIndex != cursorIndex)
+        object.insert(kPositionIndex, *positionIndex);
+    if (!wordsDigest.isEmpty())
+        object.insert(kWordsDigest, QString::fromLatin1(wordsDigest));
     if (languageCode)
         object.insert(kLanguageCode, *languageCode);
     if (startModeRaw)
@@ -255,6 +261,25 @@ QJsonObject CustomText::toJson() const
     if (cursorUpdatedAt)
         object.insert(kCursorUpdatedAt, encodeDate(*cursorUpdatedAt, kCursorUpdatedAt));
     return object;
+}
+
+void CustomText::placePosition(qint64 index)
+{
+    index = std::max<qint64>(0, index);
+    cursorIndex = std::min(index, std::max<qint64>(0, wordCount));
+    positionIndex = index == cursorIndex ? std::nullopt : std::optional(index);
+}
+
+QByteArray CustomText::digestOfWords(const QByteArray& cleanedUtf8)
+{
+    return QCryptographicHash::hash(cleanedUtf8, QCryptographicHash::Sha256).toHex();
+}
+
+bool CustomText::isWordsDigest(const QByteArray& text)
+{
+    return text.size() == 64 && std::all_of(text.cbegin(), text.cend(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, const QString& path)
@@ -299,6 +324,13 @@ CustomText CustomText::fromJson(const QJsonObject& object, const Clock& clock, c
     t.cursorBy = optionalString(object, kCursorBy, path).value_or(QString());
     if (!cloud::isStampDevice(t.cursorBy))
         fail(json::join(path, kCursorBy), "A device outside the ids the app makes");
+    if (const auto position = json::field(object, kPositionIndex); position && !position->isNull())
+        t.positionIndex = std::max<qint64>(0, json::integerField(object, kPositionIndex, path));
+    // A digest of another form is not this computer's: the words are read
+    // as not digested.
+    if (const std::optional<QString> digest = optionalString(object, kWordsDigest, path);
+        digest && isWordsDigest(digest->toLatin1()))
+        t.wordsDigest = digest->toLatin1();
     return t.deletedAt ? t.asDeletion(*t.deletedAt) : t;
 }
 

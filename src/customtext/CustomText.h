@@ -85,10 +85,29 @@ struct CustomText {
     QList<cloud::VersionStamp> wordsBasis;
     // The device of cursorUpdatedAt: equal position stamps go to the greater.
     QString cursorBy;
+    // The reading position as its version carries it, where the words held
+    // here are fewer (cursorIndex is it cut to them); none: cursorIndex.
+    // What this computer sends and compares, so a cut never makes a second
+    // position under one stamp.
+    std::optional<qint64> positionIndex;
+    // The words' digest (wordsDigest below); empty when not known (an index
+    // written before it). Settles two word versions under one stamp.
+    QByteArray wordsDigest;
 
     static constexpr qsizetype kMaxWordsBasis = 16;
 
     bool isDeleted() const { return deletedAt.has_value(); }
+    // The reading position's own index: positionIndex, else cursorIndex.
+    qint64 syncedPosition() const { return positionIndex.value_or(cursorIndex); }
+    // The reading position at `index` as its version carries it: cursorIndex
+    // is it cut to the words held (never below 0); positionIndex keeps it
+    // only while the two differ.
+    void placePosition(qint64 index);
+    // Hex SHA-256 of the cleaned words' UTF-8: the same words give the same
+    // digest on every computer.
+    static QByteArray digestOfWords(const QByteArray& cleanedUtf8);
+    // 64 lower-case hex digits, as digestOfWords gives.
+    static bool isWordsDigest(const QByteArray& text);
     // What a deletion keeps of this entry at `at`: the id, the name, the
     // upload flag and the date, which stamps it whole (createdAt, updatedAt
     // and both stamps); every other field at its default.

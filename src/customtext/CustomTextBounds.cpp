@@ -6,6 +6,7 @@
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <unicode/uchar.h>
 
 namespace tavlo::CustomTextBounds {
 
@@ -25,10 +26,56 @@ qint64 countWords(QStringView cleaned)
     return words;
 }
 
-QString cutName(const QString& name, qsizetype characters, qsizetype units)
+namespace {
+
+// Whether `c` lays out as nothing of its own or turns what follows: a
+// control, or a format character that does not join the character before it
+// (the grapheme break property tells them apart).
+bool isControlOrLoneFormat(char32_t c)
+{
+    const int kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_CONTROL || kind == U_GCB_CR || kind == U_GCB_LF;
+}
+
+bool breaksOrTabs(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+QString withoutControls(const QString& text, qsizetype units)
+{
+    QString kept;
+    qsizetype from = 0;  // the start of the run of text kept as it is
+    qsizetype i = 0;
+    const auto keepRun = [&](qsizetype to) { kept.append(QStringView(text).mid(from, to - from)); };
+    // Two units past the bound: what cutName looks at to cut between characters.
+    const qsizetype enough = units < 0 ? -1 : units + 2;
+    while (i < text.size() && (enough < 0 || kept.size() + (i - from) < enough)) {
+        const QChar unit = text.at(i);
+        const bool pair = unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(unit, text.at(i + 1)) : unit.unicode();
+        const qsizetype width = pair ? 2 : 1;
+        if (isControlOrLoneFormat(c)) {
+            keepRun(i);
+            if (breaksOrTabs(c))
+                kept.append(u' ');
+            from = i + width;
+        }
+        i += width;
+    }
+    if (from == 0 && i == text.size())
+        return text;
+    keepRun(i);
+    return kept;
+}
+
+QString cutName(const QString& given, qsizetype characters, qsizetype units)
 {
     if (characters <= 0 || units <= 0)
         return {};
+    const QString name = withoutControls(given, units);
     qsizetype end = std::min(name.size(), units);
     if (end < name.size()) {
         // Whether the cut falls between two characters is told by the code
@@ -79,7 +126,7 @@ bool clampValue(T& value, T low, T high)
 bool bound(CustomText& entry, std::optional<qint64> words)
 {
     bool changed = false;
-    if (QString name = storedName(entry.name); name.size() != entry.name.size()) {
+    if (QString name = storedName(entry.name); name != entry.name) {
         entry.name = std::move(name);
         changed = true;
     }

@@ -27,9 +27,21 @@ inline constexpr qsizetype kMaxNameUnits = 480;
 inline constexpr qsizetype kMaxStoredNameCharacters = 200;
 inline constexpr qsizetype kMaxStoredNameUnits = 800;
 
-// The longest start of `name` within `characters` and `units`, cut between
-// characters; only a first character longer than `units` is cut inside, and
-// never inside a code point. Reads no more of `name` than the units it keeps.
+// A name shows only what can be read: outside text (a file, a book, another
+// computer, a text's own words) may bring control characters and format
+// characters that stand alone (bidi overrides and isolates, zero-width and
+// invisible spaces, a BOM, a soft hyphen, line and paragraph separators; a
+// lone surrogate too), which turn a row around on screen or make two names
+// that read alike differ. They are left out, those that break a line or
+// tab becoming a space; the joiners, emoji tags and prepended marks that
+// shape the character they belong to stay. Reads no more of `text` than
+// `units` code units of what it keeps (and a little beyond), all when none.
+QString withoutControls(const QString& text, qsizetype units = -1);
+
+// The longest start of `name`, without controls, within `characters` and
+// `units`, cut between characters; only a first character longer than
+// `units` is cut inside, and never inside a code point. Reads no more of
+// `name` than the units it keeps.
 QString cutName(const QString& name, qsizetype characters, qsizetype units);
 // `name` within the bounds of a given name, or of a name the library holds.
 inline QString givenName(const QString& name)

@@ -221,6 +221,8 @@ void CustomTextStore::importText(const QString& name, const QString& text, Impor
 
 void CustomTextStore::runImport(std::function<PreparedImport()> prepare, ImportCompletion completion)
 {
+    ++importsUnderWay_;
+    Q_EMIT importsUnderWayChanged();
     jobs_.start(
         jobs_.uniqueSlot(QStringLiteral("import")), {.priority = TaskPriority::interactive},
         // An exception leaving a pool job would end the process.
@@ -254,6 +256,8 @@ void CustomTextStore::runImport(std::function<PreparedImport()> prepare, ImportC
             }
             if (const auto* error = std::get_if<FileError>(&result))
                 qCWarning(lcCustomTextStore).noquote() << "Import failed:" << privatePayload(error->description);
+            --importsUnderWay_;
+            Q_EMIT importsUnderWayChanged();
             completion(result);
         });
 }
@@ -281,6 +285,7 @@ CustomText CustomTextStore::commitImport(const PreparedImport& prepared, const s
     text.order = nextOrder(visible);
     text.wordCount = prepared.words;
     text.byteSize = prepared.byteSize;
+    text.wordsDigest = CustomText::digestOfWords(prepared.cleaned.toUtf8());
     text.cleanup = prepared.options;
     text.profileId = activeProfileId_;
     text.isSample = isSample;

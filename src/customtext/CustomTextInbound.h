@@ -35,6 +35,9 @@ struct InboundContent {
     cloud::VersionStamp nameStamp;
     cloud::VersionStamp wordsStamp;
     QList<cloud::VersionStamp> wordsBasis;
+    // The words' digest as the record states it (CustomText::digestOfWords);
+    // `cleaned`, when read, is what counts.
+    QByteArray wordsDigest;
 
     bool isDeletion() const { return deletedAt.has_value(); }
 

@@ -320,7 +320,9 @@ namespace {
 CustomText withPositionOf(CustomText onto, const CustomText& from)
 {
     onto.cursorIndex = from.cursorIndex;
+    onto.positionIndex = from.positionIndex;
     onto.cursorUpdatedAt = from.cursorUpdatedAt;
+    onto.cursorBy = from.cursorBy;
     onto.rememberPosition = from.rememberPosition;
     onto.startModeRaw = from.startModeRaw;
     onto.lastUsedAt = from.lastUsedAt;
@@ -400,7 +402,7 @@ bool CustomTextStore::keepChangesMadeWhileHeld(QList<CustomText>& reloaded)
         if (positionChanged && !merged.isDeleted()
             && (!file.cursorUpdatedAt || (now.cursorUpdatedAt && *file.cursorUpdatedAt <= *now.cursorUpdatedAt))) {
             merged = withPositionOf(merged, now);
-            merged.cursorIndex = std::clamp<qint64>(now.cursorIndex, 0, std::max<qint64>(0, merged.wordCount));
+            merged.placePosition(now.syncedPosition());
         }
         if (merged != file) {
             file = merged;

@@ -306,7 +306,8 @@ public:
     // Leaves a tombstone (saved before the files are removed).
     void deleteText(const QString& id);
 
-    // Drops ".txt", ".md" and ".rtf", trims, falls back to the default name,
+    // Leaves out controls (CustomTextBounds::withoutControls), drops ".txt",
+    // ".md" and ".rtf", trims, falls back to the default name,
     // keeps what CustomTextBounds::givenName keeps, then appends " 2", " 3",
     // … until no name in use (compared in NFC) equals it.
     static QString uniqueName(const QString& proposed, const QStringList& namesInUse);
@@ -331,6 +332,9 @@ public:
     // quit waits for an import under way and takes it in.
     void importFile(const QString& path, ImportCompletion completion);
     void importText(const QString& name, const QString& text, ImportCompletion completion);
+    // Imports started and not yet committed or failed: the library window
+    // shows that it works while one is under way.
+    int importsUnderWay() const { return importsUnderWay_; }
 
     // Preparation; any thread, no state of the store. Each throws
     // ImportError or FileError. A file is refused by its size before it is
@@ -472,6 +476,7 @@ Q_SIGNALS:
     // The reading position or start mode of a text was set (a reset, a
     // session's place, one fetched from the cloud), after the save.
     void textPositionChanged(const QString& id);
+    void importsUnderWayChanged();
 
 private:
     // The loaded texts' words counted on the pool; landed by landCounts.
@@ -520,6 +525,9 @@ private:
     // the word it was on in `text`. Left alone when the store holds neither
     // the old words nor `words`.
     void carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words);
+    // The words of `id` changed: what was read or counted of the old ones is
+    // out of date.
+    void wordsReplaced(const QString& id);
     // The words the store holds for `id` now (cached), without a file read.
     std::optional<QStringList> heldTokens(const QString& id) const;
     // Runs `prepare` on the shared pool, then commits on the GUI thread.
@@ -565,6 +573,7 @@ private:
     // the read brought within bounds.
     QSet<QString> uncounted_;
     QSet<QString> boundedAtRead_;
+    int importsUnderWay_ = 0;
     // Last, so it goes first: the loads, imports and built-in texts.
     Jobs jobs_;
 };

@@ -115,9 +115,11 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::opt
     copy.needsContentUpload = sendBack;
     copy.userModified = true;
     CustomText* local = findAnyEntry(entry.id);
-    // The position follows the words while the old ones are still known.
+    // The reading position is a version of its own: words taken in leave it
+    // as it was made (only cut to them here), so every computer holding the
+    // same versions shows the same place, whatever words it held before.
     if (cleanedText)
-        carryPositionOver(entry.id, *cleanedText, std::nullopt);
+        wordsReplaced(entry.id);
     if (local) {
         if (!cleanedText) {
             // The words stay as the library holds them.
@@ -127,6 +129,7 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::opt
             copy.languageCode = local->languageCode;
             copy.wordsStamp = local->wordsStamp;
             copy.wordsBasis = local->wordsBasis;
+            copy.wordsDigest = local->wordsDigest;
         }
         copy.cursorUpdatedAt = local->cursorUpdatedAt;
         copy.cursorBy = local->cursorBy;
@@ -134,10 +137,10 @@ void CustomTextStore::applyRemoteContent(const CustomText& entry, const std::opt
         copy.startModeRaw = local->startModeRaw;
         copy.lastUsedAt = local->lastUsedAt;
         copy.needsPositionUpload = local->needsPositionUpload;
-        copy.cursorIndex = std::min(copy.wordCount, local->cursorIndex);
+        copy.placePosition(local->syncedPosition());
         *local = copy;
     } else {
-        copy.cursorIndex = std::min(copy.wordCount, copy.cursorIndex);
+        copy.placePosition(copy.syncedPosition());
         copy.needsPositionUpload = false;
         appendEntry(copy);
     }
@@ -196,7 +199,7 @@ void CustomTextStore::applyRemotePosition(const CustomTextCloudCodec::InboundPos
     CustomText* text = findAnyEntry(position.textId);
     if (!text || text->isDeleted())
         return;
-    text->cursorIndex = std::max<qint64>(0, std::min(position.cursorIndex, text->wordCount));
+    text->placePosition(position.cursorIndex);
     text->cursorUpdatedAt = position.cursorUpdatedAt;
     text->rememberPosition = position.rememberPosition;
     text->startModeRaw = position.startModeRaw;

@@ -34,7 +34,8 @@ QString CustomTextStore::pastedName()
 
 QString CustomTextStore::uniqueName(const QString& proposed, const QStringList& namesInUse)
 {
-    QString base = proposed;
+    // A name of controls alone is no name.
+    QString base = CustomTextBounds::withoutControls(proposed);
     for (const char* extension : {".txt", ".md", ".rtf"})
         base.remove(QLatin1String(extension), Qt::CaseSensitive);
     base = base.trimmed();
@@ -141,6 +142,8 @@ void CustomTextStore::stampCursor(CustomText& text) const
     const cloud::VersionStamp stamp = newStamp();
     text.cursorUpdatedAt = QDateTime::fromMSecsSinceEpoch(stamp.at, Qt::UTC);
     text.cursorBy = stamp.device;
+    // A position made here is the one the user sees.
+    text.positionIndex.reset();
 }
 
 bool CustomTextStore::updateEntry(const QString& id, bool touch, bool userChange,
@@ -184,6 +187,8 @@ void CustomTextStore::storeCleanedText(const QString& id, const QString& text)
         releaseOffGui(std::exchange(*old, QString()));
     cleanedCache_.insert(id, text);
     invalidateTokens(id);
+    if (CustomText* entry = findAnyEntry(id); entry && !entry->isDeleted())
+        entry->wordsDigest = CustomText::digestOfWords(text.toUtf8());
 }
 
 void CustomTextStore::dropTextFiles(const QString& id)
@@ -334,12 +339,17 @@ std::optional<QStringList> CustomTextStore::heldTokens(const QString& id) const
     return std::nullopt;
 }
 
-void CustomTextStore::carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words)
+void CustomTextStore::wordsReplaced(const QString& id)
 {
     words_.of(id).changed();
     // Whoever changed the words counted them: a load's count still under
     // way is not asked for.
     uncounted_.remove(id);
+}
+
+void CustomTextStore::carryPositionOver(const QString& id, const QString& text, std::optional<WordsChange> words)
+{
+    wordsReplaced(id);
     CustomText* entry = findAnyEntry(id);
     if (!entry || entry->isDeleted() || entry->cursorIndex <= 0)
         return;

@@ -5,6 +5,7 @@
 #include "customtext/CustomTextStore.h"
 #include "db/Connection.h"
 #include "db/DatabaseValue.h"
+#include "db/RelaunchRequired.h"
 #include "db/SessionStore.h"
 #include "db/StatisticsStore.h"
 #include "diagnostics/DiagnosticLogger.h"
@@ -195,6 +196,12 @@ void SessionLifecycleController::start(const QString& source)
     AppViewModel* app = coordinator ? coordinator->appViewModel() : nullptr;
     if (!app)
         return;
+    // After a restore nothing this process writes is kept: a session would
+    // be typed for nothing. The typing area says why.
+    if (RelaunchRequired::shared().isRequired()) {
+        qCDebug(lcLifecycle) << "No session starts: a restore waits for the relaunch";
+        return;
+    }
     prepareForStart();
     app->beginSession();
     LearnEngine& learn = coordinator->learnEngine();

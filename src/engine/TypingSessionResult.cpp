@@ -34,7 +34,11 @@ SessionResult TypingSessionViewModel::makeResult(bool cancelled, const SessionCo
 {
     const Clock& clock = scheduler_.clock();
     const double now = clock.now();
-    const double raw = now - sessionStartTime_;
+    double raw = now - sessionStartTime_;
+    // A timed session lasts its length, however late its clock ran out or
+    // its finish came: the keys after it were refused.
+    if (totalDuration_ > 0 && (timeRemaining_ <= 0 || raw > totalDuration_))
+        raw = static_cast<double>(totalDuration_);
     // A session shorter than a second is measured over a whole one.
     const double minutes = std::max(1.0, raw) / 60.0;
     const bool practice = config.mode == AppMode::practice;

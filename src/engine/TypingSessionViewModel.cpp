@@ -247,6 +247,7 @@ void TypingSessionViewModel::startClock()
     // Replaces a clock that is still running rather than running two.
     cancelClock();
     const quint64 generation = ++clockGeneration_;
+    clockStart_ = scheduler_.clock().monotonic();
     setIfChanged(this, timerTask_, std::optional<quint64>(generation), &TypingSessionViewModel::timerTaskChanged);
     scheduleTick(generation);
 }
@@ -266,14 +267,34 @@ void TypingSessionViewModel::scheduleTick(quint64 clockGeneration)
         return;
     if (totalDuration_ != 0 && timeRemaining_ <= 0)
         return;
-    clockItem_.schedule(1.0, [this, clockGeneration] { tick(clockGeneration); });
+    // Due at its place from the start, not a second after the last one
+    // fired: on a busy machine each fires late and a chain would drift.
+    const double due = clockStart_ + static_cast<double>(elapsedSeconds_) + 1.0;
+    clockItem_.schedule(std::max(0.0, due - scheduler_.clock().monotonic()),
+                        [this, clockGeneration] { tick(clockGeneration); });
+}
+
+void TypingSessionViewModel::endIfPastLength()
+{
+    if (!isRunning_ || totalDuration_ == 0 || !timerTask_)
+        return;
+    if (scheduler_.clock().monotonic() - clockStart_ < static_cast<double>(totalDuration_))
+        return;
+    const quint64 generation = clockGeneration_;
+    // The seconds still owed run here, the last one ending the session.
+    while (isRunning_ && generation == clockGeneration_ && timeRemaining_ > 0) {
+        clockItem_.cancel();
+        tick(generation);
+    }
 }
 
 void TypingSessionViewModel::tick(quint64 clockGeneration)
 {
     if (clockGeneration != clockGeneration_)
         return;
-    updateLiveSpeed();
+    // Over the seconds the sample stands for, not the time a late tick
+    // finds.
+    updateLiveSpeedOver(static_cast<double>(elapsedSeconds_ + 1));
     recordSecondSample();
     setIfChanged(this, elapsedSeconds_, elapsedSeconds_ + 1, &TypingSessionViewModel::elapsedSecondsChanged);
     if (totalDuration_ != 0) {
@@ -296,6 +317,11 @@ void TypingSessionViewModel::updateLiveSpeed()
     const double elapsed = scheduler_.clock().now() - sessionStartTime_;
     if (elapsed <= 0)
         return;
+    updateLiveSpeedOver(elapsed);
+}
+
+void TypingSessionViewModel::updateLiveSpeedOver(double elapsed)
+{
     // The first second of a session counts as a whole second.
     const double minutes = std::max(1.0, elapsed) / 60.0;
     const double correct = static_cast<double>(correctCharCount_);
@@ -337,6 +363,7 @@ void TypingSessionViewModel::notifyEdited(qint64 begin, qint64 end)
 
 bool TypingSessionViewModel::typeCharacter(const QString& input)
 {
+    endIfPastLength();
     if (!isRunning_ || currentIndex_ >= characters_.size())
         return false;
     // A copy: appending below may move the list.
@@ -445,6 +472,7 @@ void TypingSessionViewModel::recordTypingStats(const QString& expected, bool isE
 
 bool TypingSessionViewModel::beginDeletion()
 {
+    endIfPastLength();
     if (isRunning_ && currentIndex_ == 0) {
         if (onDeleteAtStart)
             onDeleteAtStart();

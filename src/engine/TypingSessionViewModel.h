@@ -223,10 +223,17 @@ private:
     void cancelClock();
     void scheduleTick(quint64 clockGeneration);
     void tick(quint64 clockGeneration);
+    void updateLiveSpeedOver(double elapsedSeconds);
+    // A timed session whose length has passed while its clock was late
+    // ends now, so the key that finds it so is not counted.
+    void endIfPastLength();
 
     Scheduler& scheduler_;
     ScheduledItem clockItem_;
     quint64 clockGeneration_ = 0;
+    // The monotonic time the clock started: second n is due n seconds
+    // after it, however late the ones before fired.
+    double clockStart_ = 0;
 
     QList<TypingCharacter> characters_;
     qint64 currentIndex_ = 0;

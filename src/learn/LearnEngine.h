@@ -193,13 +193,14 @@ public:
     // ---- the end of a learn session (LearnEngineEvaluation.cpp)
     //
     // Session coordination calls evaluateSession once per finished regular
-    // learn session, as its result's save to the history starts and before
-    // the results are built; it reads the outcome from the observed
+    // learn session, as its result's save to the history starts and after
+    // the results are shown; it reads the outcome from the observed
     // properties (stars, effective accuracy, delta, hints, unlock message and
-    // kind, lastEvaluatedGroupIndex). The course's rules: an unlock needs the
-    // frontier, 95.0 % effective accuracy, 25 WPM and 10 keystrokes while
-    // the course is not complete; five accurate sessions in a row below the
-    // speed goal unlock as well.
+    // kind, lastEvaluatedGroupIndex, the stage's bests). Those change one by
+    // one; `sessionEvaluated` comes once they all stand. The course's rules:
+    // an unlock needs the frontier, 95.0 % effective accuracy, 25 WPM and 10
+    // keystrokes while the course is not complete; five accurate sessions in
+    // a row below the speed goal unlock as well.
 
     // Commits the running session (the rollback snapshot is dropped), grades
     // it, keeps the stage's bests and last-session figures, sets the weak
@@ -374,6 +375,8 @@ Q_SIGNALS:
     void lastSessionEffectiveAccuracyChanged();
     void lastEvaluatedGroupIndexChanged();
     void sessionDeltaChanged();
+    // Last in evaluateSession and evaluateFinalTest, every figure written.
+    void sessionEvaluated();
 
 private:
     // The first stage whose sessions drill weak letters.

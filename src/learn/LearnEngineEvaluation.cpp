@@ -12,6 +12,7 @@
 #include "platform/Numeric.h"
 
 #include <QChar>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -42,6 +43,8 @@ bool LearnEngine::isCourseComplete(const LanguageLearnProgress& track)
 
 bool LearnEngine::evaluateSession(const std::optional<SessionResult>& result)
 {
+    // On every way out, once the bests and the unlock are written.
+    const auto announce = qScopeGuard([this] { Q_EMIT sessionEvaluated(); });
     ++evaluationCount_;
     setProgressSnapshot(std::nullopt);
     setLastFinalTestResult(std::nullopt);

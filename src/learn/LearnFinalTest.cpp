@@ -7,6 +7,8 @@
 #include "learn/LearnLog.h"
 #include "model/Curriculum.h"
 
+#include <QScopeGuard>
+
 namespace tavlo {
 namespace {
 
@@ -53,6 +55,7 @@ FinalTestResult LearnEngine::finalTestGrade(qint64 wpm, double accuracy)
 
 FinalTestResult LearnEngine::evaluateFinalTest(const SessionResult& result)
 {
+    const auto announce = qScopeGuard([this] { Q_EMIT sessionEvaluated(); });
     ++evaluationCount_;
     const qint64 w = result.wpm;
     const double a = result.accuracy;

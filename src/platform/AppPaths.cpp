@@ -46,11 +46,13 @@ QString cacheDir()
 namespace {
 
 // `path` when it is a folder of this user alone (made when missing), else
-// none with the reason logged.
-std::optional<QString> usable(const QString& path)
+// none with the reason logged and the path in `refused`.
+std::optional<QString> usable(const QString& path, QString* refused)
 {
     if (const std::optional<QString> why = PrivateFolder::make(path)) {
         qCWarning(lcAppPaths).noquote() << "Not using" << privatePayload(path) << "for temporary files:" << *why;
+        if (refused)
+            *refused = path;
         return std::nullopt;
     }
     return path;
@@ -58,16 +60,18 @@ std::optional<QString> usable(const QString& path)
 
 }  // namespace
 
-std::optional<QString> privateTempDir()
+std::optional<QString> privateTempDir(QString* refused)
 {
+    if (refused)
+        refused->clear();
     const QString root = home();
     if (!root.isEmpty())
-        return usable(QDir::cleanPath(root + QStringLiteral("/tmp")));
+        return usable(QDir::cleanPath(root + QStringLiteral("/tmp")), refused);
     // The runtime folder is the session's own: checked, as anyone may set
     // the variable to anything.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && !PrivateFolder::whyNot(runtime)) {
-        if (std::optional<QString> folder = usable(QDir::cleanPath(runtime + QStringLiteral("/Tavlo"))))
+        if (std::optional<QString> folder = usable(QDir::cleanPath(runtime + QStringLiteral("/Tavlo")), refused))
             return folder;
     }
     const QString data = applicationSupportDir();
@@ -75,7 +79,7 @@ std::optional<QString> privateTempDir()
         qCWarning(lcAppPaths) << "No folder for temporary files: neither a runtime nor a data folder";
         return std::nullopt;
     }
-    return usable(data + QStringLiteral("/tmp"));
+    return usable(data + QStringLiteral("/tmp"), refused);
 }
 
 QString dataDirOrTemporary()

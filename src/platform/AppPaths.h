@@ -26,8 +26,9 @@ QString defaultsFile();  // configDir()/defaults.json
 // TAVLO_HOME set; else "Tavlo" in the runtime folder when that is this
 // user's alone; else "tmp" in the data folder. Made 0700 when missing and
 // checked at every call (PrivateFolder::make); none, with a log line, when
-// no place passes.
-std::optional<QString> privateTempDir();
+// no place passes, and then in `refused` the last folder refused (empty
+// when there was none to try).
+std::optional<QString> privateTempDir(QString* refused = nullptr);
 // The data folder, or where none can be found, the private temporary folder
 // in its place (what is kept there is not kept for long); empty when
 // neither is there.

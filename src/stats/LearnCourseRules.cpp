@@ -69,7 +69,9 @@ CourseStageRowModel courseStageRowModel(qint64 index, const QString& language, q
     if (hasEntry) {
         row.stars = entry->bestStars;
         row.bestWpm = entry->bestWpm;
-        row.bestAcc = entry->bestAccuracy;
+        // One session's pair, never the best speed of one beside the best
+        // accuracy of another.
+        row.bestAcc = entry->bestWpmAccuracy;
     }
     row.isCurrent = index == current;
     row.isFuture = index > highest;
@@ -92,8 +94,11 @@ FinalTestRowFigures finalTestRowFigures(const GraduationMission& mission,
                                         const std::optional<LearnProgressTabViewModel::LearnStageStats>& liveStats)
 {
     FinalTestRowFigures figures;
-    figures.wpm = liveStats && liveStats->bestWpm > 0 ? liveStats->bestWpm : mission.bestWpm;
-    figures.accuracy = liveStats && liveStats->bestAccuracy > 0 ? liveStats->bestAccuracy : mission.bestAccuracy;
+    // The history's fastest attempt with its own accuracy, else the stored
+    // best attempt, itself one attempt's pair.
+    const bool live = liveStats && liveStats->bestWpm > 0;
+    figures.wpm = live ? liveStats->bestWpm : mission.bestWpm;
+    figures.accuracy = live ? liveStats->bestWpmAccuracy : mission.bestAccuracy;
     if (liveStats && liveStats->bestStars > 0)
         figures.stars = liveStats->bestStars;
     else if (figures.wpm > 0)

@@ -27,6 +27,7 @@ struct CourseStageRowModel {
     QString detail;
     QString language;
     double stars = 0;
+    // The stage's fastest session and its own accuracy.
     qint64 bestWpm = 0;
     double bestAcc = 0;
     bool isCurrent = false;

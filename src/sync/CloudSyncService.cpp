@@ -6,6 +6,7 @@
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
+#include "platform/cloud/CloudErrorJudgement.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
@@ -201,6 +202,10 @@ void CloudSyncService::sendChangesNow()
             }
             qCWarning(lcCloudSyncService).noquote()
                 << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error->description));
+            // What the user must mend is shown; anything else waits for the
+            // next kick or pass.
+            if (error->isAboutThePlace())
+                setErrorStatus(cloud::userMessage(*error));
         });
 }
 

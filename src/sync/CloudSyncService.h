@@ -129,8 +129,9 @@ public:
     void startAtLaunch();
 
     // The signed-in account changed (or the sync folder now belongs to
-    // another account): sync off, the engine state gone, the links given a
-    // new key (so every session goes up to the new folder).
+    // another account): the engine state gone, the links given a new key (so
+    // every session goes up to the new folder), and, while the switch is on,
+    // a boot afresh for the folder now chosen. The switch is left alone.
     void resetForAccountChange();
 
     // The cloud layer's one judgement and message table.
@@ -263,9 +264,13 @@ private:
     // Replaces the upload set; the pending counter follows it.
     void setInitialUploadIds(QSet<QString> ids);
     void dropEngine();
+    // What disable does but the switch: the boot, the engine, the upload.
+    void stopEngine();
     void queuePendingChange(const QUuid& sessionId, bool save);
     static QString unavailableReason(cloud::AccountStatus status);
 
+    // Counts the comparisons with the folder started: the newest queues.
+    quint64 folderComparisons_ = 0;
     Dependencies dependencies_;
     std::shared_ptr<cloud::CloudContainer> container_;
     cloud::ZoneID zoneID_;

@@ -23,6 +23,11 @@ QFuture<void> CloudSyncService::enable()
 void CloudSyncService::disable()
 {
     Setting::set(Setting::cloudSyncEnabled, false, defaults());
+    stopEngine();
+}
+
+void CloudSyncService::stopEngine()
+{
     // A boot under way goes no further.
     engineSource_.changed();
     if (stateWriteTask_)

@@ -143,16 +143,20 @@ void CloudSyncService::handleAccountChange(const cloud::AccountChange& change)
 void CloudSyncService::resetForAccountChange()
 {
     qCInfo(lcCloudSyncService).noquote() << QStringLiteral(
-        "Cloud account changed — disabling sync, resetting upload bookkeeping");
+        "Cloud account changed — starting afresh, resetting upload bookkeeping");
     // The new key first: on the state store's one queue it lands before the
     // state's removal, so no kill leaves a fresh engine over the old links.
     // Its folder's account is not known yet: the next boot adds it.
     accountId_.clear();
     renewLinkKey();
-    // disable writes the waiting state first; the removal then wins, and the
+    // The waiting state is written first; the removal then wins, and the
     // dropped engine delivers no later state.
-    disable();
+    stopEngine();
     stateStore().remove(QString::fromLatin1(kEngineStateKey));
+    // The switch is the user's: sync stays on and starts afresh for the
+    // folder now chosen, saying on the sync page whatever stops it there.
+    if (Setting::value(Setting::cloudSyncEnabled, defaults()))
+        startBoot();
 }
 
 std::optional<QString> CloudSyncService::storedLinkKey()

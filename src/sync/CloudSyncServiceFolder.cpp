@@ -22,10 +22,14 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
             if (!engine || engine != syncEngine_ || future.resultCount() == 0 || !future.result().ok())
                 return;
             const cloud::ZoneHoldings holdings = *future.result().value;
-            // The newest comparison lands: one overtaken by another fetch's
-            // reads a folder that has moved on.
+            // Each comparison's deletions are announced once written,
+            // whatever became of the engine or a later comparison; only
+            // the newest of the current engine queues what to send (one
+            // overtaken reads a folder that has moved on).
+            const Read comparedFor = engineSource_.read();
+            const quint64 comparison = ++folderComparisons_;
             jobs_.start(
-                QStringLiteral("compare with folder"), JobSpec{.reads = {engineSource_}},
+                jobs_.uniqueSlot(QStringLiteral("compare with folder")), JobSpec{},
                 [store = SessionStore::held(store), holdings, key = linkOwner()]() -> std::optional<FolderComparison> {
                     SessionStore* s = store.get();
                     if (!s)
@@ -47,9 +51,17 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
                         return std::nullopt;
                     }
                 },
-                [this, weakEngine, store](std::optional<FolderComparison> comparison) {
+                [this, weakEngine, store, comparedFor,
+                 newest = comparison](std::optional<FolderComparison> comparison) {
+                    if (!comparison)
+                        return;
+                    if (!comparison->deletedThere.isEmpty()) {
+                        inboundChanged_ = true;
+                        inboundStore_ = store;
+                        flushInboundReload();
+                    }
                     const std::shared_ptr<cloud::SyncEngine> engine = weakEngine.lock();
-                    if (!comparison || !engine || engine != syncEngine_)
+                    if (!engine || engine != syncEngine_ || !comparedFor.isCurrent() || newest != folderComparisons_)
                         return;
                     QList<cloud::PendingRecordZoneChange> changes;
                     for (const QUuid& id : std::as_const(comparison->toSend)) {
@@ -61,11 +73,6 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
                     for (const QUuid& id : std::as_const(comparison->toDelete))
                         changes.append(cloud::PendingRecordZoneChange::deleteRecord(
                             cloud::RecordID{DatabaseUuid::toStored(id), zoneID_}));
-                    if (!comparison->deletedThere.isEmpty()) {
-                        inboundChanged_ = true;
-                        inboundStore_ = store;
-                        flushInboundReload();
-                    }
                     if (changes.isEmpty())
                         return;
                     engine->state().add(changes);

@@ -138,15 +138,17 @@ std::optional<QDateTime> stampDate(const cloud::Record& record, const QString& k
 
 // A text's name and its words are versions of their own, ordered apart. Two
 // names at one stamp (a kept text named on two computers) go to the greater
-// name; two word versions at one stamp to the greater size, so they end the
-// same everywhere.
+// name; two word versions at one stamp to the greater (size, count, digest of
+// the words), so they end the same everywhere.
 cloud::Version nameVersion(const cloud::VersionStamp& stamp, const QString& name)
 {
     return cloud::Version{stamp, false, name.toUtf8()};
 }
-cloud::Version wordsVersion(const cloud::VersionStamp& stamp, qint64 byteSize, qint64 wordCount)
+cloud::Version wordsVersion(const cloud::VersionStamp& stamp, qint64 byteSize, qint64 wordCount,
+                            const QByteArray& digest)
 {
-    return cloud::Version{stamp, false, QByteArray::number(byteSize) + ':' + QByteArray::number(wordCount)};
+    return cloud::Version{stamp, false,
+                          QByteArray::number(byteSize) + ':' + QByteArray::number(wordCount) + ':' + digest};
 }
 cloud::Version nameOf(const CustomText& text)
 {
@@ -158,11 +160,20 @@ cloud::Version nameOf(const InboundContent& text)
 }
 cloud::Version wordsOf(const CustomText& text)
 {
-    return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount);
+    return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount, text.wordsDigest);
 }
+// The words read count over what the record states of them.
 cloud::Version wordsOf(const InboundContent& text)
 {
-    return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount);
+    return wordsVersion(text.wordsStamp, text.byteSize, text.wordCount,
+                        text.cleaned ? CustomText::digestOfWords(*text.cleaned) : text.wordsDigest);
+}
+
+// A reading position: its stamp, and its index, which settles two positions
+// under one stamp.
+cloud::Version positionVersion(const QDateTime& at, const QString& by, qint64 index)
+{
+    return cloud::Version{{at.toMSecsSinceEpoch(), by}, false, QByteArray::number(index).rightJustified(20, '0')};
 }
 
 // A text as a whole: live or deleted, which alone decides between two
@@ -297,6 +308,8 @@ cloud::Record encodeContent(const CustomText& text, const std::optional<QByteArr
     }
     if (!cleaned)
         throw CodecError::assetMissing(QStringLiteral("cleaned"));
+    // Of the words sent, whatever the library's index says.
+    record.setField(QStringLiteral("wordsDigest"), QString::fromLatin1(CustomText::digestOfWords(*cleaned)));
     record.setField(QStringLiteral("cleanedAsset"), writeAsset(*cleaned, staging));
     if (raw)
         record.setField(QStringLiteral("rawAsset"), writeAsset(*raw, staging));
@@ -307,7 +320,7 @@ cloud::Record encodePosition(const CustomText& text, const cloud::RecordID& reco
                              const std::optional<QByteArray>& systemFields)
 {
     cloud::Record record = baseRecord(QString::fromLatin1(kPositionRecordType), recordID, systemFields);
-    record.setField(QStringLiteral("cursorIndex"), text.cursorIndex);
+    record.setField(QStringLiteral("cursorIndex"), text.syncedPosition());
     setOptional(record, QStringLiteral("cursorUpdatedAt"), text.cursorUpdatedAt);
     record.setField(QStringLiteral("rememberPosition"), qint64(text.rememberPosition ? 1 : 0));
     if (text.startModeRaw)
@@ -350,6 +363,9 @@ InboundContent decodeContent(const cloud::Record& record, const Clock& clock, bo
     const std::optional<QString> profile = record.stringValue(QStringLiteral("profileID"));
     c.profileId = profile && isValidProfileId(*profile) ? *profile : kDefaultProfileId;
     c.isSample = record.boolValue(QStringLiteral("isSample")).value_or(false);
+    if (const std::optional<QString> digest = record.stringValue(QStringLiteral("wordsDigest"));
+        digest && CustomText::isWordsDigest(digest->toLatin1()))
+        c.wordsDigest = digest->toLatin1();
     if (c.isDeletion() || !readAssets)
         return c;
     c.cleaned = readAsset(record, QStringLiteral("cleanedAsset"));
@@ -436,9 +452,28 @@ bool folderLacksPosition(const CustomText& local, const QList<InboundPosition>& 
 {
     if (!local.cursorUpdatedAt)
         return false;
-    return std::all_of(held.cbegin(), held.cend(), [&local](const InboundPosition& position) {
-        return shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy, local.cursorUpdatedAt, local.cursorBy);
-    });
+    return std::all_of(held.cbegin(), held.cend(),
+                       [&local](const InboundPosition& position) { return positionLoses(position, local); });
+}
+
+bool positionWins(const InboundPosition& incoming, const CustomText& local)
+{
+    if (!incoming.cursorUpdatedAt)
+        return false;
+    if (!local.cursorUpdatedAt)
+        return true;
+    return cloud::winsOver(positionVersion(*incoming.cursorUpdatedAt, incoming.cursorBy, incoming.cursorIndex),
+                           positionVersion(*local.cursorUpdatedAt, local.cursorBy, local.syncedPosition()));
+}
+
+bool positionLoses(const InboundPosition& incoming, const CustomText& local)
+{
+    if (!local.cursorUpdatedAt)
+        return false;
+    if (!incoming.cursorUpdatedAt)
+        return true;
+    return cloud::winsOver(positionVersion(*local.cursorUpdatedAt, local.cursorBy, local.syncedPosition()),
+                           positionVersion(*incoming.cursorUpdatedAt, incoming.cursorBy, incoming.cursorIndex));
 }
 
 bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
@@ -465,7 +500,9 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Re
 QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStamp)
 {
     constexpr qsizetype kOpening = 32;
-    const QString text = QString::fromUtf8(cleaned.left(4 * 1024)).simplified();
+    // The words' paragraph marks and whatever else shows as nothing are no
+    // part of a name.
+    const QString text = CustomTextBounds::withoutControls(QString::fromUtf8(cleaned.left(4 * 1024))).simplified();
     QString opening;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
         if (!opening.isEmpty() && opening.size() + 1 + word.size() > kOpening)
@@ -486,7 +523,8 @@ QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStam
         opening += QStringLiteral("…");
     const QString when =
         QDateTime::fromMSecsSinceEpoch(wordsStamp.at, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return QStringLiteral("%1 (other version %2)").arg(opening.isEmpty() ? QStringLiteral("…") : opening, when);
+    return CustomTextBounds::storedName(
+        QStringLiteral("%1 (other version %2)").arg(opening.isEmpty() ? QStringLiteral("…") : opening, when));
 }
 
 std::optional<QString> textIdFromRecordName(const QString& recordName)

@@ -57,10 +57,16 @@ private:
     qint64 version_;
 };
 
-// An outgoing asset file could not be written; what() is the file error.
+// An outgoing asset file could not be written here: a fault of this
+// computer's place, not of the text, which waits to be sent. `message` is
+// what the user is told (AssetStaging::write).
 class AssetWriteError : public std::runtime_error {
 public:
-    explicit AssetWriteError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit AssetWriteError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const noexcept { return message_; }
+
+private:
+    QString message_;
 };
 
 // What becomes of the library's copy of a text when another version of it
@@ -128,6 +134,13 @@ ContentMerge mergeDeletion(const std::optional<CustomText>& local);
 // greater (date, device): equal dates go to the greater device.
 bool shouldApplyPosition(const std::optional<QDateTime>& local, const QString& localBy,
                          const std::optional<QDateTime>& incoming, const QString& incomingBy);
+// Whether the incoming position wins over the library's: as above, and two
+// positions under one (date, device) go to the greater index, so a tie ends
+// the same everywhere. The library's is its own index (syncedPosition), not
+// the one cut to the words held here.
+bool positionWins(const InboundPosition& incoming, const CustomText& local);
+// Whether the library's position wins over the incoming one, by the same order.
+bool positionLoses(const InboundPosition& incoming, const CustomText& local);
 // Whether the folder lacks what the library holds of a text, given every
 // version of it the folder holds (their fields alone): a name or words
 // that win over all of them, or none held. A deletion is the caller's: the
@@ -144,6 +157,7 @@ std::pair<cloud::VersionStamp, cloud::VersionStamp> recordStamps(const cloud::Re
 // them alike: their opening, then when they were made, in UTC and not in
 // the interface language (as a file-sync tool names a conflict copy alike
 // everywhere). Copies of a three-way crossing differ in one or the other.
+// Within the bounds of a stored name, without controls (CustomTextBounds).
 QString keptName(const QByteArray& cleaned, const cloud::VersionStamp& wordsStamp);
 
 // "custom_<uuid>" gives itself, "pos_<uuid>" gives "custom_<uuid>" (case

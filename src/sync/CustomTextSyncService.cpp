@@ -6,6 +6,7 @@
 #include "platform/AppActivation.h"
 #include "platform/Clock.h"
 #include "platform/Observable.h"
+#include "platform/cloud/CloudErrorJudgement.h"
 #include "platform/cloud/EngineStateStore.h"
 #include "platform/cloud/Futures.h"
 #include "platform/cloud/SyncRoutines.h"
@@ -174,10 +175,13 @@ QFuture<void> CustomTextSyncService::sendPendingChanges()
     // cannot go up; it waits for the next change or Sync Now instead.
     if (sendKickTask_)
         sendKickTask_->cancel();
-    return finishExchange(cloud::sendAllChanges(*syncEngine_), [](const cloud::CloudError& error) {
-        // The status stays: the next kick or pass retries.
+    return finishExchange(cloud::sendAllChanges(*syncEngine_), [this](const cloud::CloudError& error) {
         qCWarning(lcCustomTextSync).noquote()
             << QStringLiteral("Manual sendChanges failed: %1").arg(privatePayload(error.description));
+        // What the user must mend is shown; otherwise the status stays and
+        // the next kick or pass retries.
+        if (error.isAboutThePlace())
+            surfaceSyncError(cloud::userMessage(error));
     });
 }
 

@@ -177,9 +177,10 @@ public:
     // once the text was applied or dropped; after a failed write it stays
     // for the next boot.
     void applyDeferredContent(const QString& textId) override;
-    // A sign-out or another account: sync goes off, the stored engine state,
-    // record bases, held-back texts and positions, the held-back heal and
-    // the sidecars are forgotten, and every text is flagged for upload.
+    // A sign-out or another account: the engine goes, the stored engine
+    // state, record bases, held-back texts and positions, the held-back heal
+    // and the sidecars are forgotten, every text is flagged for upload, and
+    // while the switch is on a boot starts afresh.
     void resetForAccountChange();
     // Keeps the record's system fields as the base of its next save.
     void rememberRecordBase(const cloud::Record& record);
@@ -356,11 +357,11 @@ private:
     void finishInbound(const std::shared_ptr<InboundRun>& run, QSet<QString> failed);
     // Answers the page's engine: true when every text was written.
     void answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed);
-    void resolveConflict(const cloud::FailedRecordSave& failure);
-    // The server's copy of a text a save was refused for, decoded already:
-    // merged into the library as a fetched one is, so what it wins is taken
-    // and what the library's copy wins goes up on it.
-    void takeInServerCopy(CustomTextCloudCodec::InboundContent content, const cloud::Record& server);
+    // A deletion the folder holds, applied to the library: what was held
+    // back for the text goes, and the selection heals (or waits for the
+    // running session).
+    void applyFolderDeletion(const QString& textId, const QDateTime& deletedAt,
+                             const std::optional<QString>& name = std::nullopt);
     // The cloud lost the zone: bases and zone token forgotten, every text
     // flagged, the zone save pending; with queueTexts every flagged text
     // queued too.

@@ -41,15 +41,24 @@ void CustomTextSyncService::compareWithFolder()
             QList<cloud::PendingRecordZoneChange> removals;
             QStringList lacking;
             QStringList positionsLacking;
+            QList<std::pair<QString, QDateTime>> deletedThere;
             for (const CustomText& text : library.entries()) {
                 const QString& id = text.id;
-                const bool heldDeleted =
-                    holdings.deleted.contains(id)
-                    || std::any_of(contents.value(id).cbegin(), contents.value(id).cend(),
-                                   [](const CustomTextCloudCodec::InboundContent& c) { return c.isDeletion(); });
+                const QList<CustomTextCloudCodec::InboundContent> held = contents.value(id);
+                const auto tombstone =
+                    std::find_if(held.cbegin(), held.cend(),
+                                 [](const CustomTextCloudCodec::InboundContent& c) { return c.isDeletion(); });
+                const bool heldDeleted = holdings.deleted.contains(id) || tombstone != held.cend();
                 if (text.isDeleted()) {
                     if (!heldDeleted)
                         removals.append(cloud::PendingRecordZoneChange::deleteRecord(cloud::RecordID{id, zoneID_}));
+                    continue;
+                }
+                // The folder holds it deleted, and a deletion wins, whatever
+                // brought the text back here (a restore) or kept it (a page
+                // fetched before the deletion came).
+                if (heldDeleted) {
+                    deletedThere.append({id, tombstone != held.cend() ? *tombstone->deletedAt : clock().nowDate()});
                     continue;
                 }
                 // What the app ships and no one changed is on every computer.
@@ -57,8 +66,7 @@ void CustomTextSyncService::compareWithFolder()
                     && !contents.contains(id))
                     continue;
                 // Held by files still on their way: nothing to compare with yet.
-                if (!heldDeleted && !holdings.onTheirWay.contains(id)
-                    && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
+                if (!holdings.onTheirWay.contains(id) && CustomTextCloudCodec::folderLacks(text, contents.value(id)))
                     lacking.append(id);
                 if (!holdings.onTheirWay.contains(CustomTextCloudCodec::positionRecordName(id))
                     && CustomTextCloudCodec::folderLacksPosition(text, positions.value(id)))
@@ -72,16 +80,26 @@ void CustomTextSyncService::compareWithFolder()
                            .arg(positionsLacking.size())
                            .arg(removals.size());
             }
-            for (const QString& id : std::as_const(lacking)) {
+            // The flags and deletions as one remote change: one index write,
+            // one notification.
+            library.beginRemoteChanges();
+            for (const auto& [id, deletedAt] : std::as_const(deletedThere))
+                applyFolderDeletion(id, deletedAt);
+            for (const QString& id : std::as_const(lacking))
                 library.markForContentUpload(id);
-                queueContentUpload(id);
-            }
-            for (const QString& id : std::as_const(positionsLacking)) {
+            for (const QString& id : std::as_const(positionsLacking))
                 library.markForPositionUpload(id);
-                queuePositionUpload(id);
-            }
-            if (!removals.isEmpty()) {
-                engine->state().add(removals);
+            library.endRemoteChanges();
+            if (!deletedThere.isEmpty() && onInboundChangesApplied)
+                onInboundChangesApplied();
+            QList<cloud::PendingRecordZoneChange> changes = removals;
+            for (const QString& id : std::as_const(lacking))
+                changes.append(cloud::PendingRecordZoneChange::saveRecord(cloud::RecordID{id, zoneID_}));
+            for (const QString& id : std::as_const(positionsLacking))
+                changes.append(cloud::PendingRecordZoneChange::saveRecord(
+                    cloud::RecordID{CustomTextCloudCodec::positionRecordName(id), zoneID_}));
+            if (!changes.isEmpty()) {
+                engine->state().add(changes);
                 scheduleSendKick(kSendKickDelay);
             }
         });

@@ -49,9 +49,6 @@ struct CustomTextSyncService::InboundRun {
     QList<CustomTextCloudCodec::InboundPosition> positions;
     QList<InboundDeletion> deletions;
     QList<MaterialiseItem> items;
-    // A server copy met by a refused save: taken in like a page, and no
-    // page's answer (the send's own outcome says synced or not).
-    bool fromConflict = false;
 };
 
 QFuture<bool> CustomTextSyncService::handleEvent(const cloud::Event& event, cloud::SyncEngine& engine)
@@ -282,9 +279,14 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         // A kept text the library holds by now (or deleted) is not made again.
         if (item.keptCopy && local)
             merge = {};
-        // Words staged only when they won at first; a later change here
-        // (a tombstone included) stays, and goes up.
-        merge.takeWords = merge.takeWords && item.writesWords;
+        // Words that win now yet lost when the page was first judged (the
+        // library went back to older words meanwhile, as a restore does) were
+        // not written: the page is answered as not written, and comes again.
+        if (merge.takeWords && !item.writesWords) {
+            dropStaged();
+            failed.insert(id);
+            continue;
+        }
         if (merge.keepsLocal()) {
             dropStaged();
             takeBase();
@@ -314,28 +316,17 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
             pendingInboundPosition_.erase(parked);
             // A new entry has no cursor date, so any dated position wins.
             const std::optional<CustomText> entry = library.entryIncludingDeleted(id);
-            if (entry && !entry->isDeleted()
-                && CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, entry->cursorBy,
-                                                             position.cursorUpdatedAt, position.cursorBy))
+            if (entry && !entry->isDeleted() && CustomTextCloudCodec::positionWins(position, *entry))
                 library.applyRemotePosition(position);
         }
     }
 
-    const QString sidecars = pendingSidecarFolder();
     for (const InboundDeletion& deletion : run->deletions) {
         const std::optional<CustomText> local = library.entryIncludingDeleted(deletion.textId);
         if (!CustomTextCloudCodec::mergeDeletion(local).deletes)
             continue;
-        pendingInboundContent_.remove(deletion.textId);
-        pendingInboundBases_.remove(deletion.textId);
-        pendingInboundPosition_.remove(deletion.textId);
-        removePendingSidecar(deletion.textId, sidecars);
-        library.applyRemoteDeletion(deletion.textId, deletion.deletedAt, deletion.name);
+        applyFolderDeletion(deletion.textId, deletion.deletedAt, deletion.name);
         changed = true;
-        if (isTextInActiveSession && isTextInActiveSession(deletion.textId))
-            deferHeal(deletion.textId);
-        else if (healDeletedSelection)
-            healDeletedSelection(deletion.textId);
     }
 
     for (const CustomTextCloudCodec::InboundPosition& position : run->positions) {
@@ -349,12 +340,10 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         }
         if (local->isDeleted())
             continue;
-        if (CustomTextCloudCodec::shouldApplyPosition(local->cursorUpdatedAt, local->cursorBy, position.cursorUpdatedAt,
-                                                      position.cursorBy)) {
+        if (CustomTextCloudCodec::positionWins(position, *local)) {
             library.applyRemotePosition(position);
             changed = true;
-        } else if (CustomTextCloudCodec::shouldApplyPosition(position.cursorUpdatedAt, position.cursorBy,
-                                                             local->cursorUpdatedAt, local->cursorBy)) {
+        } else if (CustomTextCloudCodec::positionLoses(position, *local)) {
             // The folder chose a copy older than this one (a copy saved
             // again later, as after the zone was made again): this one
             // goes up again, or the others never see it.
@@ -385,6 +374,20 @@ void CustomTextSyncService::finishInbound(const std::shared_ptr<InboundRun>& run
         [this, run, written = failed.isEmpty(), changed](QSet<QString>) { answerPage(run, written, changed); });
 }
 
+void CustomTextSyncService::applyFolderDeletion(const QString& textId, const QDateTime& deletedAt,
+                                                const std::optional<QString>& name)
+{
+    pendingInboundContent_.remove(textId);
+    pendingInboundBases_.remove(textId);
+    pendingInboundPosition_.remove(textId);
+    removePendingSidecar(textId, pendingSidecarFolder());
+    store().applyRemoteDeletion(textId, deletedAt, name);
+    if (isTextInActiveSession && isTextInActiveSession(textId))
+        deferHeal(textId);
+    else if (healDeletedSelection)
+        healDeletedSelection(textId);
+}
+
 void CustomTextSyncService::startSidecarWork(const QString& name, std::function<QSet<QString>()> work,
                                              std::function<void(QSet<QString>)> done, bool runsToEnd)
 {
@@ -392,25 +395,11 @@ void CustomTextSyncService::startSidecarWork(const QString& name, std::function<
                 std::move(work), std::move(done));
 }
 
-void CustomTextSyncService::takeInServerCopy(CustomTextCloudCodec::InboundContent content, const cloud::Record& server)
-{
-    auto run = std::make_shared<InboundRun>();
-    run->source = syncEngine_.get();
-    run->accountResets = accountResets_;
-    run->promise = std::make_shared<QPromise<bool>>();
-    run->promise->start();
-    run->fromConflict = true;
-    InboundBatch batch;
-    batch.contents.append(std::move(content));
-    batch.systemFields.append({server.id, server.encodeSystemFields()});
-    applyInboundBatch(std::move(batch), run);
-}
-
 void CustomTextSyncService::answerPage(const std::shared_ptr<InboundRun>& run, bool written, bool changed)
 {
     // A page whose writes failed is answered false, so the engine delivers
     // it again; it must not end its pass in idle either.
-    if (!run->fromConflict && run->source && run->source.data() == syncEngine_.get()) {
+    if (run->source && run->source.data() == syncEngine_.get()) {
         if (written)
             markSynced();
         else
@@ -626,7 +615,9 @@ bool CustomTextSyncService::takeInContent(const CustomTextCloudCodec::InboundCon
         merged.wordsBasis = content.wordsBasis;
     }
     merged.updatedAt = merged.latestChange();
-    const bool sendBack = keptCopy || merge.sendBack || (local && local->needsContentUpload);
+    // What goes back is what the versions say the folder lacks: a part the
+    // library's copy wins, or a kept text; not this copy's upload flag.
+    const bool sendBack = keptCopy || merge.sendBack;
     library.applyRemoteContent(merged, cleaned, sendBack);
     if (keptCopy || merge.sendBack)
         queueContentUpload(content.textId);

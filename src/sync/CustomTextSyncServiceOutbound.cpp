@@ -31,11 +31,19 @@ struct OutboundDropList {
     std::mutex mutex;
     QList<cloud::RecordID> ids;
     std::once_flag pruned;
+    // Why a text could not be packed here (its temporary folder refused, a
+    // full disk): it stays to be sent, and the user is told.
+    QString stopped;
 
     void add(const cloud::RecordID& id)
     {
         std::lock_guard lock(mutex);
         ids.append(id);
+    }
+    void stop(const QString& why)
+    {
+        std::lock_guard lock(mutex);
+        stopped = why;
     }
 };
 
@@ -152,6 +160,11 @@ CustomTextSyncService::nextRecordZoneChangeBatch(const cloud::SendChangesContext
         QString failure;
         try {
             return CustomTextCloudCodec::encodeContent(item.entry, cleaned, raw, id, item.baseSystemFields, *staging);
+        } catch (const CustomTextCloudCodec::AssetWriteError& error) {
+            qCWarning(lcCustomTextSync).noquote()
+                << QStringLiteral("Text record %1 waits: %2").arg(hashedPayload(id.recordName), error.message());
+            drops->stop(error.message());
+            return std::nullopt;
         } catch (const CustomTextCloudCodec::CodecError& error) {
             failure = error.localizedDescription();
         } catch (const std::exception& error) {
@@ -170,17 +183,23 @@ CustomTextSyncService::nextRecordZoneChangeBatch(const cloud::SendChangesContext
     // No limit of our own: the batch stops at the database's, and the next
     // round takes the rest.
     cloud::whenFinished(cloud::RecordZoneChangeBatch::make(kept, provider, engine.database()->limits()), this,
-                        [promise, drops, target, versions](const QFuture<cloud::RecordZoneChangeBatch>& made) {
+                        [this, promise, drops, target, versions](const QFuture<cloud::RecordZoneChangeBatch>& made) {
                             QList<cloud::PendingRecordZoneChange> dropped;
+                            QString stopped;
                             {
                                 std::lock_guard lock(drops->mutex);
                                 for (const cloud::RecordID& id : drops->ids)
                                     dropped.append(cloud::PendingRecordZoneChange::saveRecord(id));
+                                stopped = drops->stopped;
                             }
                             if (target) {
                                 for (const cloud::PendingRecordZoneChange& change : std::as_const(dropped))
                                     target->state().removeIfVersion(change, versions.value(change));
                             }
+                            // Shown whichever send it was, a kicked one too:
+                            // the pass does not end in "synced".
+                            if (!stopped.isEmpty() && target && target == syncEngine_.get())
+                                surfaceSyncError(stopped);
                             promise->addResult(made.resultCount() > 0 ? Batch(made.result()) : Batch());
                             promise->finish();
                         });
@@ -205,8 +224,7 @@ void CustomTextSyncService::applyDeferredPosition(const QString& textId)
     const std::optional<CustomText> entry = library.entryIncludingDeleted(textId);
     if (!entry || entry->isDeleted())
         return;
-    if (!CustomTextCloudCodec::shouldApplyPosition(entry->cursorUpdatedAt, entry->cursorBy, position.cursorUpdatedAt,
-                                                   position.cursorBy))
+    if (!CustomTextCloudCodec::positionWins(position, *entry))
         return;
     library.applyRemotePosition(position);
     if (onInboundChangesApplied)
@@ -318,7 +336,7 @@ void CustomTextSyncService::replayPendingSidecars()
 void CustomTextSyncService::resetForAccountChange()
 {
     qCInfo(lcCustomTextSync).noquote() << QStringLiteral(
-        "Cloud account changed — disabling text sync, resetting upload bookkeeping");
+        "Cloud account changed — starting text sync afresh, resetting upload bookkeeping");
     ++accountResets_;
     disable();
     // Queued after the write disable may have handed over, so the file goes.
@@ -340,6 +358,10 @@ void CustomTextSyncService::resetForAccountChange()
         [](QSet<QString>) {}, true);
     // The next boot sends everything again, to whichever account it finds.
     store().markAllForUpload();
+    // The switch is the user's: while on, text sync starts afresh for the
+    // folder now chosen.
+    if (switchedOn())
+        startBoot();
 }
 
 }  // namespace tavlo

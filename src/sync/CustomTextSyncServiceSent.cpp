@@ -1,6 +1,5 @@
 // What the engine reports about sent changes: saved records acknowledged,
-// failed saves judged, conflicts with a newer server copy settled, and a
-// zone that the cloud lost filled again.
+// failed saves judged, and a zone that the cloud lost filled again.
 #include "sync/CustomTextSyncService.h"
 
 #include "customtext/CustomTextStore.h"
@@ -77,7 +76,12 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
                 refillZone(true);
             }
         } else if (error.is(cloud::CloudError::serverRecordChanged)) {
-            resolveConflict(failure);
+            // Only a test backend refuses a save so. The copy there is the
+            // next save's base, and the text stays flagged: the next fetch
+            // brings that copy, judged by its versions as any fetched one.
+            if (const std::shared_ptr<const cloud::Record> server = failure.error.serverRecord;
+                server && server->id == failure.record.id)
+                rememberRecordBase(*server);
         }
     }
     // A deletion goes up as a removal: its failure is shown as a save's is;
@@ -97,77 +101,6 @@ void CustomTextSyncService::handleSentRecordZoneChanges(const cloud::SentRecordZ
     }
     if (message)
         surfaceSyncError(*message);
-}
-
-void CustomTextSyncService::resolveConflict(const cloud::FailedRecordSave& failure)
-{
-    const std::shared_ptr<const cloud::Record> server = failure.error.serverRecord;
-    // A copy of another record is no answer to this save.
-    if (!server || server->id != failure.record.id)
-        return;
-    // First: whatever follows, the next save builds on the server's copy.
-    rememberRecordBase(*server);
-    const QString& name = server->id.recordName;
-    const std::optional<QString> textId = CustomTextCloudCodec::textIdFromRecordName(name);
-    if (!textId)
-        return;
-    CustomTextStore& library = store();
-    const std::optional<CustomText> local = library.entryIncludingDeleted(*textId);
-    if (!local)
-        return;
-
-    if (isPositionRecordName(name)) {
-        if (CustomTextCloudCodec::shouldApplyPosition(
-                local->cursorUpdatedAt, local->cursorBy,
-                CustomTextCloudCodec::recordDate(*server, QStringLiteral("cursorUpdatedAt")),
-                server->stringValue(QStringLiteral("cursorBy")).value_or(QString()))) {
-            // The local change is given up; the server's position arrives
-            // with the next fetch, not from here.
-            library.markPositionUploaded(*textId, local->cursorUpdatedAt, local->rememberPosition, local->lastUsedAt);
-        } else {
-            queuePositionUpload(*textId);
-        }
-        return;
-    }
-
-    std::optional<CustomTextCloudCodec::InboundContent> fields;
-    try {
-        fields = CustomTextCloudCodec::decodeContent(*server, clock(), false);
-    } catch (const std::exception&) {
-        queueContentUpload(*textId);
-        return;
-    }
-    if (CustomTextCloudCodec::mergeContent(local, *fields).deletes) {
-        const QDateTime serverDeletedAt = *fields->deletedAt;
-        pendingInboundContent_.remove(*textId);
-        pendingInboundBases_.remove(*textId);
-        pendingInboundPosition_.remove(*textId);
-        removePendingSidecar(*textId, pendingSidecarFolder());
-        library.applyRemoteDeletion(*textId, serverDeletedAt, server->stringValue(QStringLiteral("name")));
-        if (isTextInActiveSession && isTextInActiveSession(*textId))
-            deferHeal(*textId);
-        else if (healDeletedSelection)
-            healDeletedSelection(*textId);
-        return;
-    }
-    // Two live copies. What this computer's copy wins goes up again, on the
-    // server's copy, judged from the record's fields alone (its words may be
-    // unreadable here, or held for the editor below); nothing won: given up.
-    if (CustomTextCloudCodec::mergeContent(local, *fields).sendBack) {
-        library.markForContentUpload(*textId);
-        queueContentUpload(*textId);
-    } else {
-        library.markContentUploaded(*textId, local->nameStamp, local->wordsStamp, false);
-    }
-    // What the server's copy wins is taken in as a fetched copy's would be,
-    // and words made beside each other are kept.
-    try {
-        takeInServerCopy(CustomTextCloudCodec::decodeContent(*server, clock()), *server);
-    } catch (const std::exception& error) {
-        qCWarning(lcCustomTextSync).noquote()
-            << QStringLiteral("Server copy of %1 not read: %2")
-                   .arg(hashedPayload(name), privatePayload(QString::fromUtf8(error.what())));
-    }
 }
 
 void CustomTextSyncService::handleFailedZoneSaves(const cloud::SentDatabaseChanges& event)

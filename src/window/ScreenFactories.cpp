@@ -93,6 +93,10 @@ ScreenFactories ScreenFactories::standard()
         QObject::connect(c.appViewModel(), &AppViewModel::showResultsChanged, toolbar, refresh);
         QObject::connect(c.appViewModel(), &AppViewModel::isSessionActiveChanged, toolbar, refresh);
         QObject::connect(&c.sessionViewModel(), &TypingSessionViewModel::totalDurationChanged, toolbar, refresh);
+        // The badge's percentage follows the typing in every mode, not only
+        // where the course records each key.
+        QObject::connect(&c.sessionViewModel(), &TypingSessionViewModel::currentIndexChanged, toolbar,
+                         &ToolbarView::refreshProgress);
         return toolbar;
     };
     return f;

@@ -5,6 +5,7 @@
 
 #include "backup/CustomTextMerge.h"
 #include "db/DatabaseError.h"
+#include "db/RelaunchRequired.h"
 #include "model/LearnProgress.h"
 #include "platform/SerialQueue.h"
 #include "support/LogCapture.h"
@@ -253,7 +254,9 @@ TEST(ArchiveRestore, InstallsTheCopyKeepsASafetyCopyAndStopsStaleWrites)
     EXPECT_EQ(test::readBytes(learnAside + "/learn_progress.json"), "{\"from\":\"live\"}");
     EXPECT_EQ(test::readBytes(learnAside + "/learn_progress_p2.json"), "{\"from\":\"live p2\"}");
 
-    // The pool the app still holds: reads go on, writes fail visibly.
+    // The pool the app still holds: reads go on, writes fail visibly, and
+    // no session starts until the relaunch.
+    EXPECT_TRUE(RelaunchRequired::shared().isRequired());
     EXPECT_EQ(test::countSessions(*f.pool), 5);
     try {
         test::insertSessions(*f.pool, 1);
@@ -301,7 +304,9 @@ TEST(ArchiveRestore, InstallFailuresRollBackEveryFile)
         EXPECT_EQ(restoreError(f.service(), f.package), c.error);
         EXPECT_EQ(f.ops.failures(), 1);
         EXPECT_EQ(liveFolderState(f.data), before);
-        // Still the app's working database and learn store.
+        // Still the app's working database and learn store, and sessions
+        // start again.
+        EXPECT_FALSE(RelaunchRequired::shared().isRequired());
         EXPECT_NO_THROW(test::insertSessions(*f.pool, 1));
         EXPECT_EQ(test::countSessions(*f.pool), 6);
         LearnProgress::saveNow(LearnProgress::defaultProgress(QStringLiteral("default")));

@@ -202,7 +202,8 @@ inline CustomText libraryEntry(const QString& id, qint64 order, const QDateTime&
     text.id = id;
     text.name = QStringLiteral("Text ") + id.right(4);
     text.createdAt = at;
-    text.updatedAt = at;
+    // Changed at `at`: both parts stamped then, as the library stamps them.
+    text.stampWhole({at.toMSecsSinceEpoch(), {}});
     text.order = order;
     text.wordCount = 100;
     return text;

@@ -16,11 +16,11 @@ QDateTime mergeDay(int day)
     return QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC).addDays(day);
 }
 
-// An entry of text n: content date, position date (0: none), cursor, words.
+// An entry of text n: content stamp, position stamp (0: none), cursor, words.
 CustomText mergeEntry(int n, int updated, int cursorDay = 0, qint64 cursor = 0, qint64 words = 100)
 {
     CustomText text = test::libraryEntry(test::textId(n), n, mergeDay(0));
-    text.updatedAt = mergeDay(updated);
+    text.stampWhole({mergeDay(updated).toMSecsSinceEpoch(), {}});
     if (cursorDay)
         text.cursorUpdatedAt = mergeDay(cursorDay);
     text.cursorIndex = cursor;
@@ -61,7 +61,9 @@ TEST(CustomTextMerge, MergeEntriesPicksContentAndPositionApart)
     const CustomText pkg4 = mergeEntry(1, 2, 0, 3, 10);
     const CustomText expected4 = [&] {
         CustomText t = flagged(pkg4);
+        // Cut to the package's words; the position keeps the word it was made at.
         t.cursorIndex = 10;
+        t.positionIndex = 40;
         t.cursorUpdatedAt = live4.cursorUpdatedAt;
         t.rememberPosition = false;
         t.startModeRaw = QStringLiteral("beginning");
@@ -69,7 +71,7 @@ TEST(CustomTextMerge, MergeEntriesPicksContentAndPositionApart)
     }();
     const CustomText live5 = mergeEntry(1, 2, 1, 5);
     const CustomText pkg5 = [] {
-        CustomText t = mergeEntry(1, 2, 3, 70);
+        CustomText t = mergeEntry(1, 1, 3, 70);
         t.lastUsedAt = mergeDay(3);
         t.name = QStringLiteral("package name");
         return t;
@@ -121,8 +123,35 @@ TEST(CustomTextMerge, MergeEntriesPicksContentAndPositionApart)
          {flagged(mergeEntry(1, 2, 2, 7))},
          {test::textId(1)}},
         {"content newer, no package position", {live4}, {pkg4}, {expected4}, {test::textId(1)}},
-        {"live content equal, package position newer", {live5}, {pkg5}, {expected5}, {}},
-        {"everything equal", {mergeEntry(1, 1, 1, 5)}, {mergeEntry(1, 1, 1, 9)}, {mergeEntry(1, 1, 1, 5)}, {}},
+        {"live content newer, package position newer", {live5}, {pkg5}, {expected5}, {}},
+        {"everything equal", {mergeEntry(1, 1, 1, 5)}, {mergeEntry(1, 1, 1, 5)}, {mergeEntry(1, 1, 1, 5)}, {}},
+        // Equal stamps of different values end the same on every computer.
+        {"one position stamp, two places: the greater",
+         {mergeEntry(1, 1, 1, 5)},
+         {mergeEntry(1, 1, 1, 9)},
+         {flagged(mergeEntry(1, 1, 1, 9), false, true)},
+         {}},
+        {"a newer name and newer words from either side both stay",
+         {[] {
+             CustomText t = mergeEntry(1, 1);
+             t.wordsStamp = {mergeDay(3).toMSecsSinceEpoch(), {}};
+             t.wordCount = 30;
+             return t;
+         }()},
+         {[&] {
+             CustomText t = named(mergeEntry(1, 1), "renamed in the package");
+             t.nameStamp = {mergeDay(2).toMSecsSinceEpoch(), {}};
+             return t;
+         }()},
+         {[&] {
+             CustomText t = flagged(named(mergeEntry(1, 1), "renamed in the package"));
+             t.nameStamp = {mergeDay(2).toMSecsSinceEpoch(), {}};
+             t.wordsStamp = {mergeDay(3).toMSecsSinceEpoch(), {}};
+             t.updatedAt = mergeDay(3);
+             t.wordCount = 30;
+             return t;
+         }()},
+         {}},
         {"invalid ids ignored", {invalid}, {invalid}, {}, {}},
         {"live duplicate: the later fills the table",
          {named(mergeEntry(1, 1), "first"), named(mergeEntry(1, 1), "second")},
@@ -139,6 +168,13 @@ TEST(CustomTextMerge, MergeEntriesPicksContentAndPositionApart)
          {mergeEntry(1, 2)},
          {flagged(mergeEntry(1, 2))},
          {test::textId(1)}},
+        // The archive brings back what was deleted here since, whatever the
+        // stamps; a deletion the folder holds applies again after.
+        {"older package text over a newer live tombstone",
+         {pkgTombstone},
+         {mergeEntry(1, 1)},
+         {flagged(mergeEntry(1, 1))},
+         {test::textId(1)}},
         {"newer package tombstone over a live text",
          {mergeEntry(1, 1)},
          {pkgTombstone},
@@ -149,6 +185,7 @@ TEST(CustomTextMerge, MergeEntriesPicksContentAndPositionApart)
          {mergeEntry(1, 2, 0, 0, -3)},
          [] {
              CustomText t = flagged(mergeEntry(1, 2, 1, 0, -3));
+             t.positionIndex = 5;
              return QList<CustomText>{t};
          }(),
          {test::textId(1)}},

@@ -97,7 +97,7 @@ TEST(StatsExportAction, SaveDialogThenCancelChangesNothing)
     EXPECT_FALSE(StatsExportSelection::load(f.defaults));
 }
 
-TEST(StatsExportAction, WritesTheSelectedSessionsThenSavesRevealsAndCloses)
+TEST(StatsExportAction, WritesTheSelectedSessionsThenSavesRevealsAndSaysWhere)
 {
     struct Case {
         const char* chosen;
@@ -141,7 +141,9 @@ TEST(StatsExportAction, WritesTheSelectedSessionsThenSavesRevealsAndCloses)
                       *StatsExportBuilder::json(expected, scope, currentAppBuildNumber(), {}, f.clock.nowDate()));
         }
         EXPECT_EQ(f.revealed, QStringList{path});
-        EXPECT_EQ(f.closes, 1);
+        // The window stays to say where the file went.
+        EXPECT_EQ(f.vm->lastExport(), path);
+        EXPECT_EQ(f.closes, 0);
         EXPECT_FALSE(f.vm->isExporting());
         EXPECT_EQ(StatsExportSelection::load(f.defaults),
                   (StatsExportSelection{"practice", std::nullopt, "qwerty_en", std::nullopt, "month",
@@ -203,7 +205,7 @@ TEST(StatsExportAction, SessionsDeletedAfterTheChoiceAreMissingButCounted)
     ASSERT_EQ(sessions.size(), 2);
     EXPECT_EQ(sessions[0].toObject().value("id").toString(), DatabaseUuid::toStored(f.stored[0].id));
     EXPECT_EQ(sessions[1].toObject().value("id").toString(), DatabaseUuid::toStored(f.stored[2].id));
-    EXPECT_EQ(f.closes, 1);
+    EXPECT_EQ(f.vm->lastExport(), f.home.file(QStringLiteral("out.json")));
 }
 
 TEST(StatsExportAction, ForEachSessionReadsInChunksInTheGivenOrder)

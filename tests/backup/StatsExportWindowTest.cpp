@@ -329,6 +329,34 @@ TEST(StatsExportWindow, ReuseCloseAndReopenFromTheRememberedSelection)
     EXPECT_EQ(StatsExportWindow::view()->viewModel()->format(), StatsExportFormat::csv);
 }
 
+TEST(StatsExportWindow, ASuccessfulExportSaysWhereItWrote)
+{
+    WindowFixture f;
+    QStringList revealed;
+    const RevealFile::Handler previous = RevealFile::setHandler([&](const QString& path) { revealed << path; });
+    test::ExportStore store;
+    store.save(tokyoTime(2025, 2, 1), "en_200");
+    StatsExportWindow::open(windowInputs(), store.store, nullptr);
+    f.tasks.complete(0);
+    QWidget* window = StatsExportWindow::window();
+    ASSERT_TRUE(window);
+    StatsExportView* view = StatsExportWindow::view();
+    EXPECT_FALSE(view->savedToLabel()->isVisibleTo(window));
+
+    view->exportButton()->click();
+    const QString path = f.home.file(QStringLiteral("stats.json"));
+    f.dialogs.answer(path);
+    f.tasks.complete(1);
+    EXPECT_EQ(revealed, QStringList{path});
+    // No file manager may answer the reveal: the window stays and says it.
+    EXPECT_EQ(StatsExportWindow::window(), window);
+    EXPECT_TRUE(view->savedToLabel()->isVisibleTo(window));
+    EXPECT_EQ(view->savedToLabel()->text(), QStringLiteral("Exported to ") + path);
+    EXPECT_EQ(f.announcer.announcements, QStringList{view->savedToLabel()->text()});
+    EXPECT_EQ(view->cancelButton()->text(), QStringLiteral("Close"));
+    RevealFile::setHandler(previous);
+}
+
 TEST(StatsExportWindow, SizePlacementAndAFailedExport)
 {
     WindowFixture f;

@@ -131,8 +131,8 @@ TEST_F(CustomTextCloudHooks, PositionAcknowledgementComparesTheThreeVersionField
 
 TEST_F(CustomTextCloudHooks, InboundContentKeepsTheLocalReadingState)
 {
-    // 500 words, at word 400; the words are not held in memory, so the
-    // position is cut to the fetched count.
+    // 500 words, at word 400: the position is cut to the fetched count, and
+    // keeps the word it was made at for words long enough again.
     CustomText local = makeText(1, 3, 500);
     local.cursorIndex = 400;
     local.cursorUpdatedAt = at(kStart - 50);
@@ -153,6 +153,8 @@ TEST_F(CustomTextCloudHooks, InboundContentKeepsTheLocalReadingState)
 
     CustomText expected = incoming;
     expected.cursorIndex = 250;
+    expected.positionIndex = 400;
+    expected.wordsDigest = CustomText::digestOfWords(cloudWords.toUtf8());
     expected.cursorUpdatedAt = local.cursorUpdatedAt;
     expected.startModeRaw = local.startModeRaw;
     expected.rememberPosition = false;
@@ -270,6 +272,9 @@ TEST_F(CustomTextCloudHooks, InboundPositionIsClampedAndTakenWhole)
 
         CustomText expected = text;
         expected.cursorIndex = c.stored;
+        // The position as its version made it, where the words cut it.
+        if (c.cursor > c.stored)
+            expected.positionIndex = c.cursor;
         expected.cursorUpdatedAt = position.cursorUpdatedAt;
         expected.startModeRaw = std::nullopt;  // absent in the record clears it
         expected.rememberPosition = true;

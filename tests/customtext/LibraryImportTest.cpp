@@ -126,8 +126,11 @@ TEST_F(LibraryImport, ADropImportsItsFilesInTurnAndSelectsTheLast)
         file(QStringLiteral("book.epub"), book.archive()),
     };
     const QStringList before = names();
+    EXPECT_FALSE(view().importingBar()->isVisibleTo(&view()));
     EXPECT_TRUE(view().handleDrop(local(paths)));
+    EXPECT_TRUE(view().importingBar()->isVisibleTo(&view())) << "the window shows that it works";
     settle();
+    EXPECT_FALSE(view().importingBar()->isVisibleTo(&view()));
     EXPECT_EQ(names().mid(before.size()), (QStringList{"notes", "letter", "The Small Book"}));
     EXPECT_EQ(state().selectedTextId(), idOf(QStringLiteral("The Small Book")));
     EXPECT_TRUE(desktop.calls.isEmpty());

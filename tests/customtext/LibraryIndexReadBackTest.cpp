@@ -31,6 +31,7 @@ TEST_F(FilesReadBack, LibraryIndexUpToTheReadCap)
     for (int n = 1;; ++n) {
         CustomText text = makeText(n, 0, 6);
         text.userModified = true;
+        text.wordsDigest = CustomText::digestOfWords(words.toUtf8());
         texts.append(text);
         try {
             CustomTextStore::encodeIndex(texts);

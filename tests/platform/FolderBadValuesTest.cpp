@@ -98,9 +98,10 @@ TEST(FolderBadValuesRefused, ALineNamingWhatHasNotArrivedYetIsTakenAtOnce)
     EXPECT_EQ(folder.fetchAll(*folder.database(kBadJoiner)).currentValues(), QStringList{"x=3"});
 }
 
-// Times are milliseconds of years 1 to 9999, as a date field keeps them. A
-// line outside is refused with a log line; one at the edge is taken, and an
-// edit of it is still taken by every reader.
+// Times are milliseconds of years 1 to 9999, as a date field keeps them, and a
+// line's stamp is no later than the start of 9999, the latest a clock of ours
+// gives. A line outside is refused with a log line; one at the edge is taken,
+// and an edit of it is still taken by every reader.
 TEST(FolderBadValuesRefused, TimesOutsideTheCalendarAreRefusedAndEditsAtItsEdgeStayReadable)
 {
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
@@ -118,7 +119,9 @@ TEST(FolderBadValuesRefused, TimesOutsideTheCalendarAreRefusedAndEditsAtItsEdgeS
         {"created at the lowest 64-bit integer", kMin, 1, false},
         {"modified in the year 10000", 1, kLastOf9999 + 1, false},
         {"created before the year 1", kFirstOfYear1 - 1, 1, false},
-        {"modified at the last moment of 9999", 1, kLastOf9999, true},
+        {"modified at the last moment of 9999", 1, kLastOf9999, false},
+        {"modified just past the start of 9999", 1, cloud::kLatestClockStamp + 1, false},
+        {"modified at the start of 9999", 1, cloud::kLatestClockStamp, true},
         {"created at the first moment of the year 1", kFirstOfYear1, 1, true},
     };
     for (const auto& c : cases) {
@@ -135,9 +138,9 @@ TEST(FolderBadValuesRefused, TimesOutsideTheCalendarAreRefusedAndEditsAtItsEdgeS
         Record x = folder.fetchRecord(*reader, "x").value_or(HandWrittenFolder::record("x", 0));
         x.setField("n", qint64(70));
         ASSERT_EQ(folder.modify(*reader, {x}).savedRecords.size(), 1);
-        // Nothing is later than the last moment of 9999: an edit of a version
-        // stamped there ties with it, and the greater device wins the tie.
-        const bool editWins = c.modifiedAt != kLastOf9999 || QString(kBadReader) > QString(kBadNeighbour);
+        // No change is stamped later than the start of 9999: an edit of a
+        // version stamped there ties with it, and the greater device wins.
+        const bool editWins = c.modifiedAt != cloud::kLatestClockStamp || QString(kBadReader) > QString(kBadNeighbour);
         fetched = folder.fetchAll(*folder.database(kBadJoiner)).currentValues();
         fetched.sort();
         EXPECT_EQ(fetched, QStringList({editWins ? "x=70" : "x=7", "y=8"}));

@@ -84,9 +84,11 @@ TEST_F(SyncEngineFetch, OneMachinesChangesReachTheOtherButNotItself)
     ASSERT_EQ(deletions[0].deletions.size(), 1);
     EXPECT_EQ(deletions[0].deletions[0].recordType, QStringLiteral("Session"));
 
-    // A sees none of its own changes, but another machine's later change of one.
+    // A sees none of the versions it saved, but another machine's later
+    // change of one; its own deletion comes back, which wins for good
+    // whatever A did since it sent it.
     EXPECT_EQ(fetch(a), std::nullopt);
-    EXPECT_TRUE(fetchedNames(a.delegate).isEmpty());
+    EXPECT_EQ(fetchedNames(a.delegate), QStringList{"-S2"});
     cloud::Record changed = *cloud.record(engineRecordId("S1"));
     changed.setField(QStringLiteral("body"), QStringLiteral("changed on B"));
     cloud.putFromOtherDevice(changed, QStringLiteral("device-B"));

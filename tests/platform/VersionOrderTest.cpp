@@ -99,18 +99,16 @@ TEST(VersionOrder, AChangeIsStampedAfterEveryStampSeen)
         {"the clock stands on the greatest stamp", 1'000, 1'000, 1'001},
         {"nothing seen yet", 1'000, kLowestStamp, 1'000},
         {"a clock past the year 9999 counts as the start of it", kLatestStamp + 5, 1'000, kLatestClockStamp},
-        {"a version at the latest a clock gives leaves room", 1'000, kLatestClockStamp, kLatestClockStamp + 1},
-        {"the last stamp there is stays the last", 1'000, kLatestStamp, kLatestStamp},
-        {"a greater one never passes through", 1'000, std::numeric_limits<qint64>::max(), kLatestStamp},
+        {"a version just before the latest a clock gives leaves room", 1'000, kLatestClockStamp - 1, kLatestClockStamp},
+        {"no change is stamped past the latest a clock gives", 1'000, kLatestClockStamp, kLatestClockStamp},
+        {"a stamp past it seen elsewhere does not carry a change past it", 1'000, kLatestStamp, kLatestClockStamp},
+        {"a greater one never passes through", 1'000, std::numeric_limits<qint64>::max(), kLatestClockStamp},
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(nextStamp(c.now, c.greatestSeen), c.expected);
         EXPECT_TRUE(isStampTime(nextStamp(c.now, c.greatestSeen)));
     }
-    // Every change after a stamp a clock can give is later than it: a year
-    // of milliseconds of them, within the dates the app writes.
-    EXPECT_GT(kLatestStamp - kLatestClockStamp, 364LL * 24 * 3600 * 1000);
     EXPECT_TRUE(QDateTime::fromMSecsSinceEpoch(kLatestStamp, Qt::UTC).toString(Qt::ISODateWithMs).startsWith(u"9999-"));
 }
 

@@ -50,6 +50,7 @@ StageStats learnTabStageStats(qint64 wpm, double accuracy, double stars)
     StageStats s;
     s.bestWpm = wpm;
     s.bestAccuracy = accuracy;
+    s.bestWpmAccuracy = accuracy;
     s.bestStars = stars;
     return s;
 }
@@ -165,7 +166,7 @@ TEST(LearnProgressTabRules, HeatHeaderAndDefaultStage)
     EXPECT_EQ(learnFilteredLanguage(QStringLiteral("de")), "de");
 }
 
-TEST(CourseFinalTestRow, FiguresFallBackOneByOneAndTheTierTakesTheHigher)
+TEST(CourseFinalTestRow, FiguresFallBackAsOnePairAndTheTierTakesTheHigher)
 {
     struct Case {
         const char* name;
@@ -183,10 +184,10 @@ TEST(CourseFinalTestRow, FiguresFallBackOneByOneAndTheTierTakesTheHigher)
          learnTabMission(true, false, false, 42, 98),
          learnTabStageStats(50, 99, 4.5),
          {50, 99, 4.5}},
-        {"live speed 0 takes the stored one",
+        {"live speed 0 takes the stored attempt's speed and accuracy",
          learnTabMission(true, false, false, 42, 98),
          learnTabStageStats(0, 99, 4),
-         {42, 99, 4}},
+         {42, 98, 4}},
         {"live stars 0 are computed from the shown figures",
          {},
          learnTabStageStats(35, 97.5, 0),

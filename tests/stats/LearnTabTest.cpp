@@ -230,8 +230,9 @@ TEST(LearnTab, FilteredFiguresAndStageBests)
     EXPECT_EQ(t.filteredLearnBestWpm(), 55);
     EXPECT_DOUBLE_EQ(t.filteredLearnAvgWpm(), 35);
     EXPECT_DOUBLE_EQ(t.filteredLearnAvgAccuracy(), 90);
-    // Stars 4 from the first, 2 from the second.
-    EXPECT_EQ(t.filteredLearnStageStats(), (LearnProgressTabViewModel::StageStatsMap{{3, Stats{55, 99, 4, 4}}}));
+    // Stars 4 from the first, 2 from the second; the fastest session's own
+    // accuracy beside its speed.
+    EXPECT_EQ(t.filteredLearnStageStats(), (LearnProgressTabViewModel::StageStatsMap{{3, Stats{55, 99, 4, 4, 91}}}));
     ASSERT_EQ(t.filteredLearnChartEntries().size(), 3);
     EXPECT_EQ(t.filteredLearnChartEntries().first(), (ChartEntry{sessions.at(2).date, 20, 99}));
     EXPECT_EQ(t.filteredLearnChartEntries().last(), (ChartEntry{unstaged.date, 30, 80}));

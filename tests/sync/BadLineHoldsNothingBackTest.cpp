@@ -115,7 +115,8 @@ TEST(BadLineHoldsNothingBack, ATextRenamedOverANeighboursBadLineReachesEveryComp
              line.insert(QStringLiteral("modifiedAt"), kLastMomentOf9999);
              return line;
          },
-         true},
+         // Stamped past the latest a clock gives: refused at the door.
+         false},
         {"a line of a version before \"seen\", at the last moment of 9999, from a neighbour sorting before B",
          kNeighbourBefore,
          [](QJsonObject line, const QString&) {
@@ -123,7 +124,8 @@ TEST(BadLineHoldsNothingBack, ATextRenamedOverANeighboursBadLineReachesEveryComp
              line.insert(QStringLiteral("modifiedAt"), kLastMomentOf9999);
              return line;
          },
-         true},
+         // Stamped past the latest a clock gives: refused at the door.
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

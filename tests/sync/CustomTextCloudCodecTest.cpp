@@ -118,7 +118,7 @@ TEST(CustomTextCloudCodec, LiveTextRecordAndRoundTrip)
     EXPECT_EQ(record.recordType, "CustomText");
     EXPECT_EQ(record.keys(), (QStringList{"name", "languageCode", "createdAt", "updatedAt", "order", "wordCount",
                                           "byteSize", "cleanup", "schemaVersion", "profileID", "isSample", "nameStamp",
-                                          "wordsStamp", "wordsBasis", "cleanedAsset", "rawAsset"}));
+                                          "wordsStamp", "wordsBasis", "wordsDigest", "cleanedAsset", "rawAsset"}));
     const cloud::Asset cleanedAsset = *record.assetValue("cleanedAsset");
     EXPECT_TRUE(cleanedAsset.localPath.startsWith(*staging().folder() + "/"));
     EXPECT_EQ(QFileInfo(cleanedAsset.localPath).permissions(),

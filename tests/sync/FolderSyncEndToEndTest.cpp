@@ -188,7 +188,7 @@ TEST(FolderSyncEndToEnd, SessionsAndDeletionsTravelBetweenTwoComputers)
     }
 }
 
-TEST(FolderSyncEndToEnd, AnotherAccountInTheFolderUnlinksTheHistoryAndTheNextSwitchOnUploadsItThere)
+TEST(FolderSyncEndToEnd, AnotherAccountInTheFolderUnlinksTheHistoryAndSyncStartsAfreshThere)
 {
     FolderComputer b(kEndToEndDeviceB);
     const SessionResult one = b.save();
@@ -206,15 +206,10 @@ TEST(FolderSyncEndToEnd, AnotherAccountInTheFolderUnlinksTheHistoryAndTheNextSwi
         ASSERT_TRUE(account.open(QIODevice::WriteOnly));
         account.write(cloud::FolderLayout::accountFileBytes(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     }
+    // Sync stays on and uploads the whole history into the new store.
     b.syncNow();
-    EXPECT_FALSE(b.enabledKey());
-    EXPECT_EQ(b.sessions().status().kind(), SyncStatus::Case::disabled);
-    EXPECT_EQ(b.linkedCount(), 0);
-    EXPECT_EQ(b.store->unsyncedCount(), 2);
-
-    // Switched on again, it uploads the history into the new store.
-    b.turnOn();
-    ASSERT_TRUE(b.enabledKey());
+    EXPECT_TRUE(b.enabledKey());
+    EXPECT_EQ(b.sessions().status().kind(), SyncStatus::Case::idle);
     EXPECT_EQ(b.linkedCount(), 2);
     EXPECT_EQ(recordNamesInFolder(b.folder(), b.sessions().zoneID()), recordNamesOf({one.id, two.id}));
 

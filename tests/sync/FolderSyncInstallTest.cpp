@@ -24,11 +24,13 @@ TEST(FolderCloudInstall, BothSharedServicesHoldTheSharedFolderContainer)
     // Installing touched no file.
     EXPECT_TRUE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 
-    // A folder of another account switches sync off.
+    // A folder of another account reaches both services, and leaves the
+    // switch as the user set it: sync starts afresh there.
     UserDefaults::standard().setBool(QStringLiteral("iCloudSyncEnabled"), true);
     QTemporaryDir folder;
     EXPECT_EQ(cloud::FolderCloudContainer::shared()->chooseFolder(folder.path()), std::nullopt);
-    EXPECT_FALSE(UserDefaults::standard().boolean(QStringLiteral("iCloudSyncEnabled")));
+    EXPECT_TRUE(UserDefaults::standard().boolean(QStringLiteral("iCloudSyncEnabled")));
+    UserDefaults::standard().remove(QStringLiteral("iCloudSyncEnabled"));
     UserDefaults::standard().remove(QStringLiteral("cloudSyncFolder"));
 }
 

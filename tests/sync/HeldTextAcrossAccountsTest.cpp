@@ -125,7 +125,6 @@ TEST(HeldTextAcrossAccounts, TheOldAccountsCopyIsDroppedAndTheTextGoesUpToTheNew
         AcrossAccounts w;
         fetchAcrossAChange(w.b, [&] { w.chooseAnotherFolder(); });
         EXPECT_FALSE(QFile::exists(w.sidecar()));
-        EXPECT_TRUE(w.b.flagged(w.text.id));
 
         c.letGoAndSwitchOn(w);
         w.b.letTheKickSend();

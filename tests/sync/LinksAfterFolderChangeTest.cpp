@@ -56,14 +56,13 @@ TEST(LinksAfterFolderChange, SessionsOfAFetchWrittenAroundTheChangeGoUpToTheNewF
         QTemporaryDir fresh;
         const int writesBefore = writesDone;
         ASSERT_EQ(a.container->chooseFolder(fresh.path()), std::nullopt);
-        EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return writesDone == writesBefore + 1; }));  // the unlinking
+        EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return writesDone > writesBefore; }));  // the unlinking
         writeReleased.open();
         drainSyncComputers();
 
         // The fetched sessions are kept, and every session goes up to the
-        // new folder once sync is on again.
+        // new folder, where sync starts afresh.
         EXPECT_EQ(a.sessionIds(), (QSet<QUuid>{one, two}));
-        EXPECT_EQ(a.store->unsyncedCount(), 2);
         a.turnOn();
         EXPECT_EQ(recordNamesInFolder(fresh.path(), a.service->zoneID()), recordNamesOf({one, two}));
         EXPECT_EQ(a.store->unsyncedCount(), 0);

@@ -199,7 +199,9 @@ TEST(RestoreDropsReplacedChanges, ATextChangedAfterTheArchiveEndsTheSameOnEveryC
     const auto remove = [](TextHome& a, const QString& id) { a.store->deleteText(id); };
     const Case cases[] = {
         {"a rename waits at the restore", true, rename, QStringLiteral("Renamed on A | harbour")},
-        {"a deletion waits at the restore", true, remove, QStringLiteral("deleted")},
+        // As a session's: a deletion that never left goes with what the
+        // restore replaces.
+        {"a deletion waits at the restore", true, remove, QStringLiteral("Draft | harbour")},
         {"a rename was sent before the restore", false, rename, QStringLiteral("Renamed on A | harbour")},
         {"a deletion was sent before the restore", false, remove, QStringLiteral("deleted")},
     };

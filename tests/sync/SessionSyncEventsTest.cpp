@@ -125,11 +125,14 @@ TEST(SessionSyncEvents, ASwitchOfAccountsDuringAnUploadResetsEverything)
     rig.tell(cloud::StateUpdate{rig.machine.service->syncEngine()->state().serialization()});
     LogCapture log;
 
+    // Switched off meanwhile (the key alone): nothing boots afresh, so what
+    // the reset left is what shows.
+    rig.machine.defaults.setBool(QStringLiteral("iCloudSyncEnabled"), false);
     rig.tell(AccountChange{AccountChange::Type::switchAccounts, QStringLiteral("old"), QStringLiteral("new")});
     EXPECT_TRUE(log.contains(kEventsCategory,
-                             QStringLiteral("Cloud account changed — disabling sync, resetting upload bookkeeping")));
+                             QStringLiteral("Cloud account changed — starting afresh, resetting upload bookkeeping")));
     EXPECT_EQ(rig.machine.service->status(), SyncStatus::disabled());
-    EXPECT_FALSE(rig.machine.enabledKey());
+    EXPECT_FALSE(rig.machine.service->syncEngine());
     EXPECT_EQ(rig.machine.service->totalInitialUploads(), 0);
     EXPECT_EQ(rig.machine.service->pendingInitialUploads(), 0);
     EXPECT_FALSE(rig.machine.service->isBackfillWatchdogRunning());
@@ -168,6 +171,9 @@ TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNo
     holdNextWrite = true;
     await(rig.machine.service->enable());
     ASSERT_TRUE(SyncServiceMachine::turnUntil([&] { return writeHeld.isOpen(); }));
+    // Switched off too, so no boot afresh sends them again: what is left
+    // unsynced is what the old account's links did not claim.
+    rig.machine.defaults.setBool(QStringLiteral("iCloudSyncEnabled"), false);
     rig.tell(AccountChange{AccountChange::Type::switchAccounts, QStringLiteral("old"), QStringLiteral("new")});
     EXPECT_TRUE(SyncServiceMachine::turnUntil([&] { return writesDone == 1; }));  // the unlinking
     writeReleased.open();
@@ -177,7 +183,7 @@ TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNo
     EXPECT_EQ(rig.history.store->unsyncedCount(), 3);
 }
 
-TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillSwitchesSyncOff)
+TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillResetsTheBookkeeping)
 {
     EventsRig rig;
     const SessionResult linked = rig.save();
@@ -188,6 +194,8 @@ TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillSwitchesSyncOff)
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
     LogCapture log;
+    // Switched off meanwhile (the key alone): the reset boots nothing afresh.
+    rig.machine.defaults.setBool(QStringLiteral("iCloudSyncEnabled"), false);
     rig.tell(AccountChange{AccountChange::Type::signOut, QStringLiteral("old"), {}});
     DatabaseQueue::pool().waitForDone();
     bool logged = false;
@@ -196,7 +204,7 @@ TEST(SessionSyncEvents, ASignOutWhoseLinkClearingFailsStillSwitchesSyncOff)
             line.type == QtWarningMsg && line.message.startsWith(QStringLiteral("Failed to unlink the sessions: "));
     EXPECT_TRUE(logged);
     EXPECT_EQ(rig.machine.service->status(), SyncStatus::disabled());
-    EXPECT_FALSE(rig.machine.enabledKey());
+    EXPECT_FALSE(rig.machine.service->syncEngine());
 }
 
 TEST(SessionSyncEvents, TheServiceJudgesErrorsThroughTheCloudLayersTable)

@@ -1546,12 +1546,17 @@ bool World::execute(const QString& line)
                 oracle_.optionalSessions.insert(session);
             }
         }
-        // A deletion made here: the restore may drop it with the history it
-        // replaces or apply it again; the rules allow either end, as long
-        // as every home ends the same.
+        // A deletion made here, of a session or a text: the restore brings
+        // back what the archive holds over it, and a deletion the folder
+        // holds applies again after; the rules allow either end, as long as
+        // every home ends the same.
         for (int session : oracle_.deleted) {
             if (oracle_.deletedBy[session] == h.letter)
                 oracle_.optionalSessions.insert(session);
+        }
+        for (const auto& [number, version] : oracle_.versions) {
+            if (version.deleted && version.home == h.letter)
+                oracle_.optionalTexts.insert(version.text);
         }
         const QString path = root_.filePath(QStringLiteral("archives/r%1.tavloarchive").arg(archive));
         try {

@@ -172,7 +172,7 @@ TEST(TextSyncOutbound, TheResetAtASignOutForgetsTheOldAccountsBookkeeping)
     EXPECT_EQ(h.store().pendingContentUploadIds(), (QStringList{open.id, deleted.id}));
     EXPECT_EQ(h.store().pendingPositionUploadIds(), QStringList{open.id});
     EXPECT_TRUE(h.log.contains(QStringLiteral("com.tavlo.CustomTextSync"),
-                               QStringLiteral("Cloud account changed — disabling text sync, resetting upload "
+                               QStringLiteral("Cloud account changed — starting text sync afresh, resetting upload "
                                               "bookkeeping")));
     // Sync stays off until a boot.
     h.device.scheduler.advance(10);
@@ -508,7 +508,9 @@ TEST(TextSyncOutbound, AServiceGoneBeforeTheLibrarysRequestIsNeverCalled)
     EXPECT_EQ(h.storedName(text.id), QStringLiteral("Renamed again"));
 }
 
-TEST(TextSyncOutbound, AnAssetFolderThatCannotBeWrittenDropsOnlyTheContentSave)
+// The text's words cannot be packed here: its content save waits, and the
+// sync page says where and why; its position, which needs no file, goes.
+TEST(TextSyncOutbound, AnAssetFolderThatCannotBeWrittenHoldsBackOnlyTheContentSave)
 {
     OutboundFixture h;
     const CustomText text = h.addLocalText(QStringLiteral("Draft"));
@@ -530,12 +532,20 @@ TEST(TextSyncOutbound, AnAssetFolderThatCannotBeWrittenDropsOnlyTheContentSave)
     EXPECT_EQ(h.storedName(text.id), QStringLiteral("Draft"));
     EXPECT_EQ(h.stored(CustomTextCloudCodec::positionRecordName(text.id))->int64Value(QStringLiteral("cursorIndex")),
               7);
-    EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
+    EXPECT_EQ(outboundPendingNames(h.service()), QStringList{text.id});
     EXPECT_TRUE(h.store().pendingContentUploadIds().contains(text.id));
+    EXPECT_TRUE(h.service().status().errorText().contains(staging)) << qPrintable(h.service().status().errorText());
     int logged = 0;
     for (const auto& line : h.log.lines(QStringLiteral("com.tavlo.CustomTextSync")))
-        logged += line.message.startsWith(QStringLiteral("Failed to materialise text record <hash:")) ? 1 : 0;
+        logged += line.message.startsWith(QStringLiteral("Text record <hash:")) ? 1 : 0;
     EXPECT_EQ(logged, 1);
+
+    // The folder mended: the next send takes the rename.
+    ASSERT_TRUE(QFile::remove(staging));
+    h.store().rename(text.id, QStringLiteral("Renamed again"));
+    h.letTheKickSend();
+    EXPECT_EQ(h.storedName(text.id), QStringLiteral("Renamed again"));
+    EXPECT_TRUE(outboundPendingNames(h.service()).isEmpty());
 }
 
 TEST(TextSyncOutbound, ASaveIsConditionalOnTheRememberedBase)

@@ -169,7 +169,10 @@ TEST(TextSyncSent, ASavedRecordWithAForeignNameOnlyRefreshesItsBase)
 // How a content conflict ended for the local text.
 enum class Settled { resent, givenUp, deletedHere, removedThere };
 
-TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
+// A save refused as changed there (only the test backend refuses so) is
+// settled by the next fetch, which brings the copy there: by its versions,
+// as any fetched copy.
+TEST(TextSyncSent, ARefusedSaveIsSettledByTheVersionsAtTheNextFetch)
 {
     struct Case {
         const char* name;
@@ -207,9 +210,10 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
         remote.updatedAt = local.updatedAt.addSecs(c.serverOffset.value_or(0));
         if (c.serverDeleted)
             remote.deletedAt = local.updatedAt;
+        // A rename there, over words older than these: the words here stay.
         cloud::Record server = h.contentRecord(remote, TextSyncHarness::remoteWords());
-        // A rename there: the words stay the ones both copies were made on.
-        server.setField(QStringLiteral("wordsStamp"), uploaded.wordsStamp.toString());
+        server.setField(QStringLiteral("wordsStamp"),
+                        cloud::VersionStamp{uploaded.wordsStamp.at - 1, uploaded.wordsStamp.device}.toString());
         server.setField(QStringLiteral("wordsBasis"), QString());
         if (!c.serverOffset) {
             for (const char* key : {"updatedAt", "nameStamp", "wordsStamp"})
@@ -221,7 +225,6 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
 
         h.service().queueContentUpload(uploaded.id);
         h.send();
-        const CustomText after = h.entry(uploaded.id);
         EXPECT_TRUE(h.hasBase(uploaded.id));
         // The server copy's text files, handed over with the conflict, are
         // gone; what this computer staged for its sends waits beside them.
@@ -232,21 +235,18 @@ TEST(TextSyncSent, AContentConflictIsSettledByTheDates)
             EXPECT_NE(file.readAll(), serverWords) << qPrintable(name);
         }
         EXPECT_TRUE(h.service().status().is(cloud::SyncStatus::Case::idle));
-        EXPECT_EQ(h.applied, c.settled == Settled::givenUp ? 1 : 0);
+        h.sync();
+        const CustomText after = h.entry(uploaded.id);
+        EXPECT_EQ(h.applied > 0, c.settled == Settled::givenUp || c.settled == Settled::deletedHere);
         switch (c.settled) {
         case Settled::resent:
-            EXPECT_TRUE(h.pendingSave(uploaded.id));
-            EXPECT_TRUE(after.needsContentUpload);
-            // The next send goes out on the server's copy and replaces it.
-            h.send();
-            EXPECT_FALSE(h.entry(uploaded.id).needsContentUpload);
+            // It goes out again on the server's copy and replaces it.
+            EXPECT_FALSE(after.needsContentUpload);
             EXPECT_EQ(h.cloud.record(h.recordId(uploaded.id))->stringValue(QStringLiteral("name")), local.name);
             break;
         case Settled::givenUp:
             EXPECT_FALSE(h.pendingSave(uploaded.id));
             EXPECT_FALSE(after.needsContentUpload);
-            // The server's copy, handed over with the conflict, is taken in
-            // at once, as a fetched one would be.
             EXPECT_EQ(after.name, QStringLiteral("Server name"));
             break;
         case Settled::removedThere:
@@ -295,6 +295,8 @@ TEST(TextSyncSent, AServerTombstoneDeletesTheLiveTextWithItsFilesAndHeldBackCopy
         h.applied = 0;
         h.service().queueContentUpload(uploaded.id);
         h.send();
+        // The refused save's next fetch brings the deletion.
+        h.sync();
 
         const CustomText after = h.entry(uploaded.id);
         EXPECT_TRUE(after.isDeleted());
@@ -304,7 +306,7 @@ TEST(TextSyncSent, AServerTombstoneDeletesTheLiveTextWithItsFilesAndHeldBackCopy
         EXPECT_FALSE(QFile::exists(sidecar));
         EXPECT_FALSE(h.service().pendingInboundContent().contains(uploaded.id));
         EXPECT_FALSE(h.pendingSave(uploaded.id));
-        EXPECT_EQ(h.applied, 0);
+        EXPECT_EQ(h.applied, 1);
         if (inSession) {
             EXPECT_TRUE(h.healed.isEmpty());
             EXPECT_EQ(h.service().deferredHealTombstoneId(), uploaded.id);
@@ -315,7 +317,7 @@ TEST(TextSyncSent, AServerTombstoneDeletesTheLiveTextWithItsFilesAndHeldBackCopy
     }
 }
 
-TEST(TextSyncSent, APositionConflictIsSettledByTheCursorDates)
+TEST(TextSyncSent, ARefusedPositionIsSettledByTheCursorStampsAtTheNextFetch)
 {
     struct Case {
         const char* name;
@@ -346,16 +348,16 @@ TEST(TextSyncSent, APositionConflictIsSettledByTheCursorDates)
         const QString name = CustomTextCloudCodec::positionRecordName(uploaded.id);
         h.service().queuePositionUpload(uploaded.id);
         h.send();
+        h.sync();
         const CustomText after = h.entry(uploaded.id);
-        // The server's position never lands here from a conflict.
-        EXPECT_EQ(after.cursorIndex, 10);
-        EXPECT_EQ(after.cursorUpdatedAt, local.cursorUpdatedAt);
-        EXPECT_EQ(h.pendingSave(name), c.resent);
-        EXPECT_EQ(after.needsPositionUpload, c.resent);
+        EXPECT_FALSE(after.needsPositionUpload);
         if (c.resent) {
-            h.send();
+            EXPECT_EQ(after.cursorIndex, 10);
+            EXPECT_EQ(after.cursorUpdatedAt, local.cursorUpdatedAt);
             EXPECT_EQ(h.cloud.record(h.recordId(name))->int64Value(QStringLiteral("cursorIndex")), 10);
-            EXPECT_FALSE(h.entry(uploaded.id).needsPositionUpload);
+        } else {
+            EXPECT_EQ(after.cursorIndex, 30);
+            EXPECT_EQ(after.cursorUpdatedAt, remote.cursorUpdatedAt);
         }
     }
 }

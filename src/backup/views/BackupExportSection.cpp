@@ -2,6 +2,7 @@
 
 #include "backup/BackupTabController.h"
 #include "backup/views/BackupSectionFrame.h"
+#include "kit/BusySpinner.h"
 #include "kit/GroupedForm.h"
 #include "kit/SettingsHelpButton.h"
 #include "platform/Localized.h"
@@ -70,6 +71,30 @@ BackupExportSection::BackupExportSection(BackupTabController& controller, QWidge
     };
     showSavedTo();
     connect(&controller, &BackupTabController::lastExportChanged, savedTo_, showSavedTo);
+
+    // A large archive takes a while to check and install.
+    restoring_ = new QWidget(panel);
+    restoring_->setObjectName(QStringLiteral("restoring"));
+    auto* restoringLayout = new QHBoxLayout(restoring_);
+    restoringLayout->setContentsMargins(0, 0, 0, 0);
+    restoringLayout->setSpacing(6);
+    const QString restoringText =
+        localized(QStringLiteral("settings.backup.restore.restoring"), QStringLiteral("Restoring…"));
+    auto* spinner = new BusySpinner(14, restoring_);
+    spinner->setAccessibleName(restoringText);
+    restoringLayout->addWidget(spinner);
+    auto* restoringLabel = new QLabel(restoringText, restoring_);
+    restoringLabel->setForegroundRole(QPalette::PlaceholderText);
+    restoringLayout->addWidget(restoringLabel);
+    restoringLayout->addStretch(1);
+    panel->addRow(restoring_);
+    auto showRestoring = [this, &controller] {
+        restoring_->setVisible(controller.isRestoring());
+        export_->setEnabled(!controller.isRestoring());
+        restore_->setEnabled(!controller.isRestoring());
+    };
+    showRestoring();
+    connect(&controller, &BackupTabController::isRestoringChanged, restoring_, showRestoring);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(export_, &QPushButton::clicked, &controller, &BackupTabController::exportArchive);

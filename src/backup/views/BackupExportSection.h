@@ -20,9 +20,12 @@ public:
     QPushButton* exportButton() const { return export_; }
     QPushButton* restoreButton() const { return restore_; }
     QLabel* savedToLabel() const { return savedTo_; }
+    // "Restoring…" with a spinner while a restore runs.
+    QWidget* restoringRow() const { return restoring_; }
 
 private:
     QLabel* savedTo_;
+    QWidget* restoring_;
     QPushButton* export_;
     QPushButton* restore_;
 };

@@ -206,6 +206,16 @@ StatsExportView::StatsExportView(StatsExportViewModel* viewModel, Announcer* ann
     error_->hide();
     column->addWidget(error_);
 
+    // As the archive export says it: the reveal may find no file manager.
+    savedTo_ = new QLabel(this);
+    savedTo_->setObjectName(QStringLiteral("exportSavedTo"));
+    savedTo_->setFont(UiFont::style(UiFont::Style::callout));
+    savedTo_->setWordWrap(true);
+    savedTo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    savedTo_->setForegroundRole(QPalette::PlaceholderText);
+    savedTo_->hide();
+    column->addWidget(savedTo_);
+
     auto* buttons = new QHBoxLayout;
     help_ = new ExportHelpPopoverButton(this);
     buttons->addWidget(help_);
@@ -269,6 +279,11 @@ StatsExportView::StatsExportView(StatsExportViewModel* viewModel, Announcer* ann
     });
     connect(vm, &StatsExportViewModel::isExportingChanged, this, &StatsExportView::syncExportButton);
     connect(vm, &StatsExportViewModel::errorMessageChanged, this, &StatsExportView::syncError);
+    connect(vm, &StatsExportViewModel::lastExportChanged, this, [this] {
+        syncSavedTo();
+        if (viewModel_ && viewModel_->lastExport())
+            announcer_->announce(savedTo_->text());
+    });
     connect(vm, &StatsExportViewModel::exportFailed, this, [this] {
         if (viewModel_ && viewModel_->errorMessage())
             announcer_->announce(*viewModel_->errorMessage());
@@ -332,7 +347,7 @@ void StatsExportView::relabel()
             LocalizedKey{"statsExport.help.wordSet.msg", "Export only the sessions of this word set or custom text."});
     for (PickerRow* row : {languageRow_, layoutRow_, periodRow_, formatRow_})
         row->relabel();
-    cancel_->setText(localizedText(QStringLiteral("common.cancel"), QStringLiteral("Cancel")));
+    syncSavedTo();
     spinner_->setAccessibleName(localizedText(QStringLiteral("statsExport.exporting"), QStringLiteral("Exporting…")));
     syncPickers();
     syncSummary();
@@ -390,6 +405,18 @@ void StatsExportView::syncExportButton()
                                           ? localizedText(QStringLiteral("statsExport.export.emptyHint"),
                                                           QStringLiteral("No sessions match the current filters."))
                                           : QString());
+}
+
+void StatsExportView::syncSavedTo()
+{
+    const std::optional<QString> path = viewModel_ ? viewModel_->lastExport() : std::nullopt;
+    savedTo_->setVisible(path.has_value());
+    if (path)
+        savedTo_->setText(localizedFormat(QStringLiteral("settings.backup.export.savedTo"),
+                                          QStringLiteral("Exported to %@"), {*path}));
+    // Once written, the window's other button only closes it.
+    cancel_->setText(path ? localizedText(QStringLiteral("statsExport.close"), QStringLiteral("Close"))
+                          : localizedText(QStringLiteral("common.cancel"), QStringLiteral("Cancel")));
 }
 
 void StatsExportView::syncError()

@@ -90,6 +90,8 @@ public:
     PickerRow* formatRow() const { return formatRow_; }
     StatsExportSummaryRow* summaryRow() const { return summary_; }
     QLabel* errorLabel() const { return error_; }
+    // "Exported to <path>" once an export succeeded.
+    QLabel* savedToLabel() const { return savedTo_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* exportButton() const { return export_; }
     BusySpinner* busySpinner() const { return spinner_; }
@@ -105,6 +107,7 @@ private:
     void syncSummary();
     void syncExportButton();
     void syncError();
+    void syncSavedTo();
 
     QPointer<StatsExportViewModel> viewModel_;
     std::unique_ptr<Announcer> ownAnnouncer_;
@@ -116,6 +119,7 @@ private:
     PickerRow* formatRow_;
     StatsExportSummaryRow* summary_;
     QLabel* error_;
+    QLabel* savedTo_;
     ExportHelpPopoverButton* help_;
     QPushButton* cancel_;
     QPushButton* export_;

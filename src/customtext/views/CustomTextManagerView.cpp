@@ -4,6 +4,7 @@
 #include "customtext/views/CustomTextEditorView.h"
 #include "customtext/views/CustomTextInspectorView.h"
 #include "customtext/views/CustomTextSidebar.h"
+#include "kit/BusySpinner.h"
 #include "kit/ContentUnavailableView.h"
 #include "kit/SymbolIcons.h"
 #include "platform/Localized.h"
@@ -15,6 +16,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -277,6 +280,25 @@ CustomTextManagerView::CustomTextManagerView(CustomTextManagerState& state, bool
     faces_->addWidget(makeEmptyFace());
     faces_->addWidget(makeSplitFace());
     layout->addWidget(faces_);
+
+    // A large book takes a few seconds to prepare: the window shows that it
+    // works until the import lands or fails.
+    importing_ = new QWidget(this);
+    importing_->setObjectName(QStringLiteral("importing"));
+    auto* bar = new QHBoxLayout(importing_);
+    bar->setContentsMargins(12, 6, 12, 6);
+    bar->setSpacing(8);
+    const QString importingText =
+        localized(QStringLiteral("customtext.import.importing"), QStringLiteral("Importing…"));
+    auto* spinner = new BusySpinner(14, importing_);
+    spinner->setAccessibleName(importingText);
+    bar->addWidget(spinner);
+    bar->addWidget(new QLabel(importingText, importing_));
+    bar->addStretch(1);
+    layout->addWidget(importing_);
+    importing_->setVisible(store_.importsUnderWay() > 0);
+    connect(&store_, &CustomTextStore::importsUnderWayChanged, importing_,
+            [this] { importing_->setVisible(store_.importsUnderWay() > 0); });
     // Visible texts change with the entries and with the active profile.
     connect(&store_, &CustomTextStore::entriesChanged, this, &CustomTextManagerView::followLibrary);
     connect(&store_, &CustomTextStore::activeProfileIdChanged, this, &CustomTextManagerView::followLibrary);

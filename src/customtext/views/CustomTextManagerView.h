@@ -111,6 +111,8 @@ public:
     CustomTextEditorView* editor() const;
     CustomTextInspectorView* inspector() const;
     QSplitter* splitter() const { return splitter_; }
+    // The bar that shows while an import is under way.
+    QWidget* importingBar() const { return importing_; }
 
 Q_SIGNALS:
     void showInspectorChanged();
@@ -130,6 +132,7 @@ private:
     bool emptyLibrary_ = false;
 
     QStackedWidget* faces_ = nullptr;
+    QWidget* importing_ = nullptr;
     QSplitter* splitter_ = nullptr;
     CustomTextSidebar* sidebar_ = nullptr;
     QStackedWidget* detail_ = nullptr;

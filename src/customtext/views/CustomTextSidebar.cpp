@@ -198,8 +198,10 @@ private:
         if (!renaming) {
             painter.setFont(sidebarNameFont());
             painter.setPen(text);
+            // Cut in the middle: names that differ only at their end (the
+            // time of a kept copy, a chapter's number) still read apart.
             painter.drawText(QRect(left, top, width, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+                             nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
         }
         painter.setFont(sidebarCaptionFont());
         painter.setPen(faded(text, index.data(LibraryListModel::CaptionOpacityRole).toDouble()));

@@ -1,12 +1,14 @@
 #include "engine/views/TypingAreaView.h"
 
 #include "appmodel/AppViewModel.h"
+#include "db/RelaunchRequired.h"
 #include "engine/TypingSessionViewModel.h"
 #include "engine/views/TypingAreaAccessible.h"
 #include "engine/views/TypingLineView.h"
 #include "kit/Animation.h"
 #include "kit/Easing.h"
 #include "kit/SpringAnimation.h"
+#include "kit/UiFont.h"
 #include "platform/LocalizedFormat.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -63,6 +65,7 @@ TypingAreaView::TypingAreaView(TypingSessionViewModel* session, AppViewModel* se
     layoutSpring_->setEndValue(1.0);
     connect(layoutSpring_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 
+    connect(&RelaunchRequired::shared(), &RelaunchRequired::requiredChanged, this, qOverload<>(&QWidget::update));
     connect(&blink_, &CursorBlink::cursorVisibleChanged, this, [this] { updateMark(); });
     connect(themes_, &ThemeManager::effectiveThemeIdChanged, this, qOverload<>(&QWidget::update));
     connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] {
@@ -315,10 +318,35 @@ void TypingAreaView::updateMark()
 
 // Drawing
 
+QString TypingAreaView::notice()
+{
+    if (!RelaunchRequired::shared().isRequired())
+        return {};
+    return localized(QStringLiteral("typing.relaunchNotice"),
+                     QStringLiteral("Tavlo needs to relaunch to load the restored data. What you type now could not be "
+                                    "kept: quit Tavlo and open it again to go on typing."));
+}
+
+void TypingAreaView::paintNotice(QPainter& painter, const QString& text) const
+{
+    const ThemeColors colors = themes_->effectiveThemeId().colors();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(UiFont::system(17));
+    painter.setPen(colors.textUntyped);
+    const int width = std::min(this->width() - 40, 560);
+    const QRect box((this->width() - width) / 2, 0, width, height());
+    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
 void TypingAreaView::paintEvent(QPaintEvent* event)
 {
     if (!session_ || !settings_)
         return;
+    if (const QString text = notice(); !text.isEmpty()) {
+        QPainter painter(this);
+        paintNotice(painter, text);
+        return;
+    }
     // One copy of the palette per paint.
     const ThemeColors colors = themes_->effectiveThemeId().colors();
     const Metrics m = metrics();
@@ -435,6 +463,8 @@ QString TypingAreaView::accessibleText() const
 
 QString TypingAreaView::accessibleValue() const
 {
+    if (const QString text = notice(); !text.isEmpty())
+        return text;
     const qint64 count = session_ ? session_->characters().size() : 0;
     if (count == 0)
         return localized(QStringLiteral("typing.a11y.empty"), QStringLiteral("Empty"));

@@ -12,6 +12,7 @@
 #include <optional>
 
 class QMenu;
+class QPainter;
 class QVariantAnimation;
 
 namespace tavlo {
@@ -104,6 +105,9 @@ public:
     // The accessibility element's label (the whole text) and value.
     QString accessibleText() const;
     QString accessibleValue() const;
+    // What the area shows in place of the text while no session may start
+    // (a restore waits for the relaunch); empty otherwise.
+    static QString notice();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +116,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void paintNotice(QPainter& painter, const QString& text) const;
     // Where the last paint put things, for the partial repaints between
     // paints.
     struct Placement {

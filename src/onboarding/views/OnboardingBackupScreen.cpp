@@ -245,7 +245,8 @@ OnboardingBackupScreen::OnboardingBackupScreen(OnboardingFlowState& state, Servi
     QWidget* cloudTexts = cardTexts(
         localized(QStringLiteral("onboarding.backup.icloud.title"), QStringLiteral("Cloud sync (recommended)")),
         localized(QStringLiteral("onboarding.backup.icloud.description"),
-                  QStringLiteral("Hands-off sync across your computers. Won't fill up your cloud storage.")),
+                  QStringLiteral("Hands-off sync across your computers, through a folder your own sync tool keeps "
+                                 "in step.")),
         cloudCard, &cloudTextStack);
     cloudTitle_ = static_cast<KitText*>(cloudTextStack->itemAt(0)->widget());
     // Without a way to choose a folder, an unavailable sync is not offered

@@ -2,6 +2,8 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Localized.h"
+#include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/PrivateFolder.h"
 
@@ -33,6 +35,21 @@ std::optional<qint64> stagedAt(const QString& name)
     return ok ? std::optional<qint64>(at) : std::nullopt;
 }
 
+// What stops a text from going to or coming from the sync folder here, as
+// the sync page shows it: the folder, and what mends it.
+QString refusedFolderText(const QString& folder)
+{
+    if (folder.isEmpty())
+        return localized(QStringLiteral("cloud.staging.none"),
+                         QStringLiteral("Tavlo has no folder for its temporary files: neither a data folder nor a "
+                                        "runtime folder was found."));
+    return localizedFormat(QStringLiteral("cloud.staging.refused"),
+                           QStringLiteral("Tavlo can't use “%@” for its temporary files: it isn't a folder only your "
+                                          "account can open. Remove it or make it yours alone (chmod 700), then "
+                                          "choose Retry."),
+                           {folder});
+}
+
 }  // namespace
 
 AssetStaging::AssetStaging(const Clock& clock, QString folder) : clock_(clock), folder_(std::move(folder)) {}
@@ -41,10 +58,11 @@ std::optional<QString> AssetStaging::place(QString* error) const
 {
     if (!folder_.isEmpty())
         return folder_;
-    const std::optional<QString> temporary = AppPaths::privateTempDir();
+    QString refused;
+    const std::optional<QString> temporary = AppPaths::privateTempDir(&refused);
     if (!temporary) {
         if (error)
-            *error = QStringLiteral("no private temporary folder");
+            *error = refusedFolderText(refused);
         return std::nullopt;
     }
     return *temporary + QStringLiteral("/CloudAssets");
@@ -58,7 +76,7 @@ std::optional<QString> AssetStaging::folder(QString* error) const
     if (const std::optional<QString> why = PrivateFolder::make(*path)) {
         qCWarning(lcAssetStaging).noquote() << "Not staging in" << privatePayload(*path) << ":" << *why;
         if (error)
-            *error = QStringLiteral("cannot use ") + *path + QStringLiteral(": ") + *why;
+            *error = refusedFolderText(*path);
         return std::nullopt;
     }
     return path;
@@ -74,8 +92,12 @@ std::optional<QString> AssetStaging::write(const QByteArray& bytes, QString* err
                         + QStringLiteral("-XXXXXX"));
     file.setAutoRemove(false);
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
+        qCWarning(lcAssetStaging).noquote() << "Cannot stage a file:" << file.errorString();
         if (error)
-            *error = file.errorString();
+            *error = localizedFormat(QStringLiteral("cloud.staging.unwritable"),
+                                     QStringLiteral("Tavlo can't write its temporary files into “%@”. Free some "
+                                                    "space on that disk, then choose Retry."),
+                                     {*place});
         file.remove();
         return std::nullopt;
     }

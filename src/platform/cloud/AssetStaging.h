@@ -27,10 +27,11 @@ public:
     explicit AssetStaging(const Clock& clock, QString folder = {});
 
     // The folder, made when missing; none when it is not this user's alone,
-    // with the reason in `error` when given.
+    // with in `error` when given what the user is told: the folder at fault
+    // and what mends it.
     std::optional<QString> folder(QString* error = nullptr) const;
     // A new file of `bytes` in the folder, named "<clock's now in ms>-<random>";
-    // none when it cannot be written, with the reason in `error`.
+    // none when it cannot be written, with what the user is told in `error`.
     std::optional<QString> write(const QByteArray& bytes, QString* error = nullptr) const;
     // Removes the files and links written more than kKeptSeconds before the
     // clock's now, or as far after it (the clock was set back), and those

@@ -80,8 +80,10 @@ struct RecordDeletion {
     QString recordType;
 };
 
-// One page of a zone's changes since a token: each record once, in its latest
-// form, and the deletions with their record type.
+// One page of a zone's changes since a token: for each record with news, its
+// whole state now: its deletion alone (with its record type), or the versions
+// a reader needs to settle it, the current one last (the folder gives each
+// device's newest; a backend of one version per record gives that one).
 struct ZoneChanges {
     QList<Record> modifications;
     QList<RecordDeletion> deletions;
@@ -94,9 +96,10 @@ struct ZoneChanges {
 
 // What a zone holds now, whatever any token was given: the names whose
 // record is live and those whose record is deleted, and, when asked for,
-// every version a reader would be given of the live ones (their fields;
-// asset fields name no file). A computer compares what it holds with this,
-// not with marks of its own, to send what the zone lacks.
+// every version a reader would be given of the live ones that is there whole
+// (their fields; asset fields name no file): a version whose asset is missing
+// or damaged is not held. A computer compares what it holds with this, not
+// with marks of its own, to send what the zone lacks.
 struct ZoneHoldings {
     QSet<QString> live;
     QSet<QString> deleted;
@@ -155,6 +158,10 @@ public:
                                                                     const QList<RecordID>& deletes) = 0;
     virtual QFuture<CloudResult<ZoneHoldings>> fetchHoldings(const ZoneID& zone, bool withVersions) = 0;
     virtual BatchLimits limits() const = 0;
+    // Where this database keeps its data (the folder of an account), so an
+    // engine's state saved for another place is told apart; empty where
+    // there is one place only.
+    virtual QString place() const { return QString(); }
     // Where the assets of records on their way wait: the copies this
     // database hands over, and what its callers write for a send.
     virtual std::shared_ptr<AssetStaging> assetStaging() const = 0;

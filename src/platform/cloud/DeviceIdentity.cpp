@@ -69,8 +69,11 @@ QString DeviceIdentity::load(const QString& identityFile, const QStringList& mac
     if (!machine.isEmpty())
         object.insert(QStringLiteral("machine"), machine);
     QString error;
-    if (!Files::writeAtomically(identityFile, QJsonDocument(object).toJson(QJsonDocument::Compact), &error))
-        qCWarning(lcDeviceIdentity) << "Cannot store the device id:" << privatePayload(error);
+    if (!Files::writeAtomically(identityFile, QJsonDocument(object).toJson(QJsonDocument::Compact), &error)) {
+        qCWarning(lcDeviceIdentity) << "Cannot store the device id; sync waits until it can be:"
+                                    << privatePayload(error);
+        return {};
+    }
     return id;
 }
 

@@ -14,10 +14,14 @@ namespace tavlo::cloud {
 // (not to the hash of nothing, which every such computer shares), and a copy
 // of it on another such computer is told by the sync folder, where one of
 // the two finds a file under the id it did not write (OwnFileCheck).
+//
+// An id is given only once it is stored: one that could not be (a full or
+// read-only disk) would be another at the next launch, and the sync folder
+// would gain a computer per launch. Then none is given, and sync waits.
 class DeviceIdentity {
 public:
-    // The id for this computer, made and stored when needed. Reads files:
-    // not for the start-up path.
+    // The id for this computer, made and stored when needed; empty when a
+    // new one could not be stored. Reads files: not for the start-up path.
     static QString current();
     // The same, with the files named (tests): the first machine id file
     // that holds one counts.

@@ -1,5 +1,6 @@
 #include "platform/cloud/DeviceLedger.h"
 
+#include "platform/LocalizedFormat.h"
 #include "platform/Log.h"
 #include "platform/cloud/FolderLayout.h"
 
@@ -182,10 +183,10 @@ QJsonObject& DeviceLedger::accounts()
     return *accounts_;
 }
 
-void DeviceLedger::save()
+bool DeviceLedger::save()
 {
     if (file_.isEmpty())
-        return;
+        return true;
     QJsonObject root{{QStringLiteral("format"), kLedgerFormat}, {QStringLiteral("accounts"), accounts()}};
     if (!owner_.isEmpty())
         root.insert(QStringLiteral("owner"), owner_);
@@ -196,6 +197,20 @@ void DeviceLedger::save()
     if (error)
         qCWarning(lcDeviceLedger) << "Cannot keep what this computer wrote into sync folders:"
                                   << QString::fromLocal8Bit(strerror(error));
+    return !error;
+}
+
+CloudError DeviceLedger::unkeptIdError() const
+{
+    const QString folder = file_.isEmpty() ? QStringLiteral("CloudSync") : QFileInfo(file_).path();
+    const QString text = localizedFormat(QStringLiteral("cloud.device.unkept"),
+                                         QStringLiteral("Tavlo can't keep this computer's sync id in “%@”. Free some "
+                                                        "space on that disk or make the folder writable, then choose "
+                                                        "Retry."),
+                                         {folder});
+    CloudError error = CloudError::make(CloudError::permissionFailure, text);
+    error.remedy = text;
+    return error;
 }
 
 QString DeviceLedger::deviceFor(const QString& account, const QString& fallback)
@@ -210,10 +225,15 @@ QString DeviceLedger::takeNewDevice(const QString& account)
     QJsonObject& all = accounts();
     if (!all.contains(account) && all.size() >= kMaxEntries)
         all.erase(all.begin());
+    const QJsonObject before = all;
     QJsonObject entry = all.value(account).toObject();
     entry.insert(QStringLiteral("deviceId"), device);
     all.insert(account, entry);
-    save();
+    // An id the next launch would not find is never written under.
+    if (!save()) {
+        all = before;
+        return {};
+    }
     return device;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/cloud/CloudError.h"
 #include "platform/cloud/FolderIo.h"
 
 #include <QHash>
@@ -45,8 +46,12 @@ public:
     // The id this computer writes under in the account's folder: the one it
     // took there, else `fallback`.
     QString deviceFor(const QString& account, const QString& fallback);
-    // A new id for the account from now on.
+    // A new id for the account from now on; empty when it could not be kept
+    // (the file not written), as the next launch would not know it.
     QString takeNewDevice(const QString& account);
+    // What every call of a database fails with while this computer has no id
+    // it can keep: the folder of this file, and what to do.
+    CloudError unkeptIdError() const;
     // The highest seq each of this computer's ids wrote in the zone, in its
     // `generation` (none of another).
     QMap<QString, qint64> written(const QString& account, const QString& zone, const QString& generation);
@@ -84,7 +89,8 @@ public:
 
 private:
     QJsonObject& accounts();
-    void save();
+    // False when the file could not be written.
+    bool save();
     // The zone's entry of the account, of `generation` (emptied when of
     // another), changed by `change` and kept.
     void changeZone(const QString& account, const QString& zone, const QString& generation,

@@ -67,20 +67,22 @@ QString FolderCloudContainer::folder() const
 QString FolderCloudContainer::deviceIdNow()
 {
     std::lock_guard lock(mutex_);
+    // One that could not be stored is asked for again at the next database.
     if (deviceId_.isEmpty())
         deviceId_ = DeviceIdentity::current();
     return deviceId_;
 }
 
-std::shared_ptr<DeviceLedger> FolderCloudContainer::ledgerNow()
+std::shared_ptr<DeviceLedger> FolderCloudContainer::ledgerNow(const QString& owner)
 {
-    const QString owner = deviceIdNow();
     std::lock_guard lock(mutex_);
-    // One for every database it makes: each folder's queue work uses it in turn.
-    if (!ledger_) {
+    // One for every database it makes: each folder's queue work uses it in
+    // turn. Made again once the id is known, as the file names its owner.
+    if (!ledger_ || ledgerOwner_ != owner) {
         if (ledgerFile_.isEmpty() && ownDeviceId_)
             ledgerFile_ = AppPaths::applicationSupportDir() + QStringLiteral("/CloudSync/own-files.json");
         ledger_ = std::make_shared<DeviceLedger>(ledgerFile_, io_, owner);
+        ledgerOwner_ = owner;
     }
     return ledger_;
 }
@@ -90,12 +92,16 @@ std::shared_ptr<CloudDatabase> FolderCloudContainer::privateDatabase()
     const QString path = folder();
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return nullptr;
+    // Empty when this computer's id could not be kept: the database then
+    // writes nothing and fails every call with where and why.
     const QString device = deviceIdNow();
-    std::shared_ptr<DeviceLedger> ledger = ledgerNow();
+    std::shared_ptr<DeviceLedger> ledger = ledgerNow(device);
     std::lock_guard lock(mutex_);
-    if (!database_ || database_->root() != path)
+    if (!database_ || database_->root() != path || databaseDevice_ != device) {
         database_ =
             std::make_shared<FolderCloudDatabase>(path, device, clock_, io_, std::move(ledger), workQueue_, staging_);
+        databaseDevice_ = device;
+    }
     return database_;
 }
 

@@ -36,7 +36,8 @@ class FolderCloudDatabase;
 // read when the first database is made. GUI thread.
 class FolderCloudContainer final : public CloudContainer {
 public:
-    // `deviceId` empty: DeviceIdentity::current() when first needed.
+    // `deviceId` empty: DeviceIdentity::current() when first needed, and
+    // again at each database while it cannot be stored.
     // `ledgerFile`: where this computer keeps what it wrote into sync folders
     // and the ids it took there (empty: "own-files.json" beside the device
     // id's file when the id is this computer's own, else in memory). The
@@ -54,7 +55,8 @@ public:
     static const std::shared_ptr<FolderCloudContainer>& shared();
 
     QFuture<CloudResult<AccountStatus>> accountStatus() override;
-    // A database on the folder set now; the same one while it stays set.
+    // A database on the folder set now; the same one while it and this
+    // computer's id stay.
     std::shared_ptr<CloudDatabase> privateDatabase() override;
 
     QString folder() const;
@@ -70,7 +72,7 @@ public:
 
 private:
     QString deviceIdNow();
-    std::shared_ptr<DeviceLedger> ledgerNow();
+    std::shared_ptr<DeviceLedger> ledgerNow(const QString& owner);
     std::optional<QString> accountIdOf(const QString& folder) const;
 
     UserDefaults& defaults_;
@@ -82,9 +84,11 @@ private:
     const std::shared_ptr<AssetStaging> staging_;
     const bool ownDeviceId_;
     std::shared_ptr<DeviceLedger> ledger_;
+    QString ledgerOwner_;
     std::function<void()> accountChanged_;
     mutable std::mutex mutex_;
     std::shared_ptr<FolderCloudDatabase> database_;
+    QString databaseDevice_;  // the id `database_` was made with
 };
 
 }  // namespace tavlo::cloud

@@ -5,17 +5,17 @@
 #include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/DeviceLedger.h"
 #include "platform/cloud/FolderAccount.h"
+#include "platform/cloud/FolderAssetChecks.h"
+#include "platform/cloud/FolderHoldings.h"
 #include "platform/cloud/FolderIndex.h"
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/FolderLog.h"
 #include "platform/cloud/FolderPages.h"
+#include "platform/cloud/FolderToken.h"
 #include "platform/cloud/FolderWriter.h"
 #include "platform/cloud/OwnFileCheck.h"
 #include "platform/cloud/RecordVersions.h"
-#include "platform/cloud/VersionedCbor.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QFileInfo>
 #include <QPromise>
 #include <QSet>
@@ -32,8 +32,6 @@ namespace tavlo::cloud {
 
 namespace {
 
-constexpr qint64 kTokenVersion = 1;
-constexpr qsizetype kMaxTokenBytes = 1024 * 1024;
 constexpr char kQueueLabel[] = "com.tavlo.cloud.folder";
 // The space a zone made again draws its generation from.
 const QUuid kGenerationSpace(0x6f1c2a4e, 0x93d5, 0x4b7a, 0x8e, 0x21, 0x5c, 0x0d, 0x7b, 0x3f, 0x19, 0xa2);
@@ -105,6 +103,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
     // its next page comes from the index as it was.
     QHash<QString, QByteArray> pagedOn;
     FolderPages::FileCache fileCache;
+    FolderAssetChecks assetChecks;
     std::atomic<int> compactAfterSegments{defaultCompactAfter.load()};
     std::atomic<qsizetype> maxOwedItems{FolderCloudDatabase::kMaxOwed};
     mutable FolderPages::Counters counters;
@@ -173,6 +172,12 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             account = info.accountId;
             writeUnder(ledger->deviceFor(account, givenDevice));
         }
+        // No id this computer can keep (one it took could not be stored):
+        // asked for again at every call, and nothing written meanwhile.
+        if (device.isEmpty())
+            writeUnder(ledger->deviceFor(account, givenDevice));
+        if (device.isEmpty())
+            return ledger->unkeptIdError();
         return std::nullopt;
     }
 
@@ -218,7 +223,7 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
             lastGenerations.insert(zone.zoneName, *generation);
         }
         if (readDevices)
-            index.refresh(*io, *zoneFolder, counters.foldersListed);
+            index.refresh(*io, *zoneFolder, counters.foldersListed, counters.entriesCompared);
         return true;
     }
 
@@ -244,24 +249,10 @@ struct FolderCloudDatabase::State : std::enable_shared_from_this<FolderCloudData
         return lost;
     }
 
-    std::optional<QString> assetCopy(const QString& deviceFolder, const FolderLine::AssetSpec& spec,
-                                     bool* damaged) const
+    bool assetWhole(const QString& deviceFolder, const FolderLine::AssetSpec& spec)
     {
         const auto path = FolderLayout::assetFile(deviceFolder, spec.sha256);
-        if (!path)
-            return std::nullopt;
-        const FolderIo::Stat stat = io->lstat(*path);
-        if (stat.kind != FolderIo::Kind::regular || stat.size != spec.size)
-            return std::nullopt;
-        const FolderIo::Read read = io->read(*path, kMaxAssetFileSize);
-        if (!read.ok() || read.bytes.size() != spec.size)
-            return std::nullopt;
-        if (FolderLine::sha256Hex(read.bytes) != spec.sha256) {
-            if (damaged)
-                *damaged = true;
-            return std::nullopt;
-        }
-        return staging->write(read.bytes);
+        return path && assetChecks.check(*io, *path, spec, nullptr) == FolderAssetChecks::Here::whole;
     }
 
     // This computer's ids under which another computer wrote in the zone
@@ -345,55 +336,43 @@ CloudResult<ZoneHoldings> FolderCloudDatabase::State::fetchHoldings(const ZoneID
     if (!refresh(zone))
         return Result::failure(CloudError::make(CloudError::zoneNotFound));
     const FolderPages::Input input{
-        zones[zone.zoneName], zone, *zoneFolderOf(zone), *io, device, 0, 0, 0, {}, fileCache, counters};
-    ZoneHoldings holdings = FolderPages::holdings(input, withVersions);
+        zones[zone.zoneName],
+        zone,
+        *zoneFolderOf(zone),
+        *io,
+        device,
+        0,
+        0,
+        0,
+        {},
+        [this](const QString& folder, const FolderLine::AssetSpec& spec) { return assetWhole(folder, spec); },
+        fileCache,
+        counters};
+    ZoneHoldings holdings = FolderHoldings::holdings(input, withVersions);
     fileCache.clear();
     return Result::success(std::move(holdings));
 }
 
-// The token: {"version":1,"zones":{<zone>:{<id>:<seq>}},"prints":{<zone>:<n>},
-// "lost":{<zone>:{<id>:<seq>}},"generations":{<zone>:<text>},"owing":[<zone>]}:
-// per zone what it held (a fingerprint), where this computer's files ended
-// that end below what it wrote there, and its generation; "owing" names the
-// zones whose last page left something owed, listed at every call until
-// nothing is (an asset that lands moves nothing else). "zones", the highest
-// seq per device, is what a version before this read.
+// The token (FolderToken::DatabaseToken): a zone is listed when what it holds
+// moved, its generation changed, this computer's files there were lost, or
+// its last page left something owed (listed at every call until nothing is:
+// an asset that lands moves nothing else).
 CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(const std::optional<QByteArray>& token)
 {
     using Result = CloudResult<DatabaseChanges>;
     if (auto blocked = accountBlock())
         return Result::failure(*blocked);
-    QSet<QString> knownNames;
-    QCborMap knownPrints;
-    QCborMap knownLost;
-    QMap<QString, QString> knownGenerations;
-    QSet<QString> knownOwing;
-    qint64 knownSentAgain = 0;
+    FolderToken::DatabaseToken known;
     if (token) {
-        const auto map = versionedCborMap(*token, kMaxTokenBytes, kTokenVersion);
-        knownSentAgain = map ? map->value(QStringLiteral("sentAgain")).toInteger(0) : 0;
-        const QCborValue zonesValue = map ? map->value(QStringLiteral("zones")) : QCborValue();
-        const QCborValue generationsValue = map ? map->value(QStringLiteral("generations")) : QCborValue();
-        if (!zonesValue.isMap() || !(generationsValue.isUndefined() || generationsValue.isMap()))
+        const auto decoded = FolderToken::decodeDatabase(*token);
+        if (!decoded)
             return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-        for (const QCborValue& zone : map->value(QStringLiteral("owing")).toArray())
-            knownOwing.insert(zone.toString());
-        const QCborMap zoneMap = zonesValue.toMap();
-        for (auto it = zoneMap.cbegin(); it != zoneMap.cend(); ++it) {
-            if (!it.key().isString() || !FolderLayout::isZoneName(it.key().toString()) || !it.value().isMap())
-                return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-            knownNames.insert(it.key().toString());
-            knownZones.insert(it.key().toString());
-        }
-        knownPrints = map->value(QStringLiteral("prints")).toMap();
-        knownLost = map->value(QStringLiteral("lost")).toMap();
-        const QCborMap generationMap = generationsValue.toMap();
-        for (auto it = generationMap.cbegin(); it != generationMap.cend(); ++it) {
-            if (!it.key().isString() || !it.value().isString())
-                return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-            knownGenerations.insert(it.key().toString(), it.value().toString());
-            if (!lastGenerations.contains(it.key().toString()))
-                lastGenerations.insert(it.key().toString(), it.value().toString());
+        known = *decoded;
+        for (auto it = known.zones.cbegin(); it != known.zones.cend(); ++it)
+            knownZones.insert(it.key());
+        for (auto it = known.generations.cbegin(); it != known.generations.cend(); ++it) {
+            if (!lastGenerations.contains(it.key()))
+                lastGenerations.insert(it.key(), it.value());
         }
     }
     QStringList present;
@@ -407,79 +386,58 @@ CloudResult<DatabaseChanges> FolderCloudDatabase::State::fetchDatabaseChanges(co
     // is all sent again.
     for (const QString& name : std::as_const(present))
         giveUpSharedIds(name);
-    const qint64 sentAgain = account.isEmpty() ? 0 : ledger->sentAgain(account);
-    const bool sendAgain = token && sentAgain > knownSentAgain;
+    FolderToken::DatabaseToken now;
+    now.sentAgain = account.isEmpty() ? 0 : ledger->sentAgain(account);
+    const bool sendAgain = token && now.sentAgain > known.sentAgain;
     DatabaseChanges changes;
-    QCborMap current;
-    QCborMap prints;
-    QCborMap lostNow;
-    QCborMap generations;
-    QCborArray owingNow;
     for (const QString& name : std::as_const(present)) {
         const FolderIndex& index = zones[name];
         const qint64 print = fingerprint(index);
-        QCborMap seqs;
+        QMap<QString, qint64>& seqs = now.zones[name];
         for (const auto& [device, files] : index.devices())
             seqs.insert(device, index.highestSeq(device));
-        current.insert(name, seqs);
-        prints.insert(name, print);
+        now.prints.insert(name, print);
         // What this computer wrote is lost to every reader: told as a reset
         // of the zone's data, once per token, so what this computer holds
         // goes up again at once.
         const QMap<QString, qint64> lost = lostOwnFiles(name);
-        const QCborMap lostBefore = knownLost.value(name).toMap();
-        QCborMap lostHere;
+        const QMap<QString, qint64> lostBefore = known.lost.value(name);
         bool ownLost = false;
-        for (auto it = lost.cbegin(); it != lost.cend(); ++it) {
-            lostHere.insert(it.key(), it.value());
-            const QCborValue told = lostBefore.value(it.key());
-            ownLost = ownLost || !told.isInteger() || told.toInteger() > it.value();
-        }
-        if (!lostHere.isEmpty())
-            lostNow.insert(name, lostHere);
-        const bool known = knownNames.contains(name);
-        ownLost = ownLost && known;
+        for (auto it = lost.cbegin(); it != lost.cend(); ++it)
+            ownLost = ownLost || !lostBefore.contains(it.key()) || lostBefore.value(it.key()) > it.value();
+        if (!lost.isEmpty())
+            now.lost.insert(name, lost);
+        const bool isKnown = known.zones.contains(name);
+        ownLost = ownLost && isKnown;
         const std::optional<QString> knownGeneration =
-            knownGenerations.contains(name) ? std::optional<QString>(knownGenerations.value(name)) : std::nullopt;
+            known.generations.contains(name) ? std::optional(known.generations.value(name)) : std::nullopt;
         std::optional<QString> generation = index.generation;
-        const bool restarted = known && knownGeneration && generation && *knownGeneration != *generation;
+        const bool restarted = isKnown && knownGeneration && generation && *knownGeneration != *generation;
         if (restarted || ownLost || sendAgain)
             changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::encryptedDataReset});
-        const QCborValue printBefore = knownPrints.value(name);
-        const bool news = !token || !known || !printBefore.isInteger() || printBefore.toInteger() != print || restarted
-                          || ownLost || sendAgain;
+        const bool news = !token || !isKnown || !known.prints.contains(name) || known.prints.value(name) != print
+                          || restarted || ownLost || sendAgain;
         // What a page leaves owed is known here only once a page of the zone
         // was given, and is forgotten at a quit: a zone this database has
         // not given a page of, nor listed before, is listed once.
         const bool owedKnown = owedByZone.contains(name);
-        const bool owing = owedByZone.value(name, 0) > 0 || (knownOwing.contains(name) && !owedKnown)
+        const bool owing = owedByZone.value(name, 0) > 0 || (known.owing.contains(name) && !owedKnown)
                            || (!owedKnown && !listedZones.contains(name));
         listedZones.insert(name);
         if (owedByZone.value(name, 0) > 0)
-            owingNow.append(name);
+            now.owing.insert(name);
         if (news || owing)
             changes.modifiedZones.append(ZoneID{name});
         if (!generation)
             generation = knownGeneration;
         if (generation)
-            generations.insert(name, *generation);
+            now.generations.insert(name, *generation);
     }
-    for (const QString& name : std::as_const(knownNames)) {
-        if (!present.contains(name))
-            changes.deletedZones.append({ZoneID{name}, ZoneDeletionReason::deleted});
+    for (auto it = known.zones.cbegin(); it != known.zones.cend(); ++it) {
+        if (!present.contains(it.key()))
+            changes.deletedZones.append({ZoneID{it.key()}, ZoneDeletionReason::deleted});
     }
-    QCborMap map;
-    map.insert(QStringLiteral("version"), kTokenVersion);
-    map.insert(QStringLiteral("zones"), current);
-    map.insert(QStringLiteral("prints"), prints);
-    if (!lostNow.isEmpty())
-        map.insert(QStringLiteral("lost"), lostNow);
-    map.insert(QStringLiteral("generations"), generations);
-    if (!owingNow.isEmpty())
-        map.insert(QStringLiteral("owing"), owingNow);
-    if (sentAgain > 0)
-        map.insert(QStringLiteral("sentAgain"), sentAgain);
-    changes.token = map.toCborValue().toCbor();
+    changes.token = FolderToken::encodeDatabase(now);
     return Result::success(changes);
 }
 
@@ -506,22 +464,30 @@ FolderCloudDatabase::State::fetchZoneChanges(const ZoneID& zone, const std::opti
     const FolderIndex& index = zones[zone.zoneName];
     if (given.generation && index.generation && *given.generation != *index.generation)
         return Result::failure(CloudError::make(CloudError::changeTokenExpired));
-    const FolderPages::Input input{index,
-                                   zone,
-                                   *zoneFolderOf(zone),
-                                   *io,
-                                   device,
-                                   maxRecords,
-                                   kMaxAssetBytesInAPage,
-                                   maxOwedItems.load(),
-                                   [this](const QString& folder, const FolderLine::AssetSpec& spec, bool* damaged) {
-                                       return assetCopy(folder, spec, damaged);
-                                   },
-                                   fileCache,
-                                   counters};
+    const FolderPages::Input input{
+        index,
+        zone,
+        *zoneFolderOf(zone),
+        *io,
+        device,
+        maxRecords,
+        kMaxAssetBytesInAPage,
+        maxOwedItems.load(),
+        [this](const QString& folder, const FolderLine::AssetSpec& spec, bool* damaged, QString* stop) {
+            return FolderPages::copyAsset(*io, *staging, assetChecks, folder, spec, damaged, stop);
+        },
+        [this](const QString& folder, const FolderLine::AssetSpec& spec) { return assetWhole(folder, spec); },
+        fileCache,
+        counters};
     FolderPages::Page page = FolderPages::page(input, given);
+    if (page.stopped) {
+        fileCache.clear();
+        CloudError stopped = CloudError::make(CloudError::permissionFailure, *page.stopped);
+        stopped.remedy = *page.stopped;
+        return Result::failure(stopped);
+    }
     if (!nextPage)
-        page.changes.sendAgain = FolderPages::ownAssetsLost(input);
+        page.changes.sendAgain = FolderHoldings::ownAssetsLost(input);
     owedByZone.insert(zone.zoneName, page.next.owed.size());
     page.changes.token = FolderPages::encode(page.next);
     // The next page reads the same index, unless this one gave nothing: a
@@ -579,13 +545,17 @@ CloudResult<ModifyRecordsResult> FolderCloudDatabase::State::modifyRecords(const
         const QString zoneFolder = *zoneFolderOf(zone);
         // A device never writes where readers would not take its file: it
         // goes on under a new id for the account.
-        if (const auto why = writer().whyOwnFilesStop(zoneFolder, zones[zone.zoneName])) {
+        const auto why = device.isEmpty() ? std::nullopt : writer().whyOwnFilesStop(zoneFolder, zones[zone.zoneName]);
+        if (why) {
             writeUnder(ledger->takeNewDevice(account));
             qCWarning(lcFolderCloud).noquote()
                 << QStringLiteral("This computer's files in a zone cannot be continued (%1); it goes on under a new "
                                   "device id")
                        .arg(*why);
         }
+        // A new id that could not be kept: nothing is written under it.
+        if (device.isEmpty())
+            return Result::failure(ledger->unkeptIdError());
         FolderIndex& index = zones[zone.zoneName];
         const FolderWriter write = writer();
         if (auto failed = write.write(zone, zoneFolder, index, saves, deletes, result))

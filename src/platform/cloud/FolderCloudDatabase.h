@@ -67,6 +67,7 @@ public:
     std::shared_ptr<AssetStaging> assetStaging() const override;
 
     const QString& root() const;
+    QString place() const override { return root(); }
 
     // What reading has cost this database so far, for tests: entries looked
     // at while taking lines in and choosing what pages give, the asset
@@ -92,10 +93,7 @@ public:
     static constexpr qsizetype kMaxOwed = 4000;
 
     static constexpr int kCompactAfterSegments = 256;
-    static constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
-    // A snapshot holds every record a device wins; far above any real one.
-    static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
-    static_assert(kMaxLineBytes == FolderLine::kMaxLineBytes);
+    static constexpr qint64 kMaxLineBytes = FolderLine::kMaxLineBytes;
     // What one page copies of assets at most: what one send may carry.
     static constexpr qint64 kMaxAssetBytesInAPage = BatchLimits{}.maxAssetBytes;
     // What a database made from now on starts with in place of

@@ -45,7 +45,8 @@ struct Read {
     FolderIo::Stat version;
 };
 
-// Caps what one file may hold.
+// Caps what one file may hold, read or written: a snapshot holds every record
+// a device wins; far above any real one.
 inline constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
 
 Read read(FolderIo& io, const QString& deviceFolder, const QString& device, FileKey key);

@@ -3,6 +3,7 @@
 #include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/FolderLog.h"
 
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 
@@ -23,7 +24,7 @@ const FolderIndex::Name* FolderIndex::name(const QString& name) const
     return it == names_.cend() ? nullptr : &*it;
 }
 
-const QMap<qint64, QSet<QString>>* FolderIndex::origins(const QString& device) const
+const FolderIndex::Origins* FolderIndex::origins(const QString& device) const
 {
     const auto it = origins_.constFind(device);
     return it == origins_.cend() ? nullptr : &*it;
@@ -31,13 +32,8 @@ const QMap<qint64, QSet<QString>>* FolderIndex::origins(const QString& device) c
 
 std::optional<qint64> FolderIndex::latestAt(const QString& name) const
 {
-    const Name* held = this->name(name);
-    if (!held || held->versions.isEmpty())
-        return std::nullopt;
-    qint64 latest = held->versions.first().version.stamp.at;
-    for (const Held& v : held->versions)
-        latest = std::max(latest, v.version.stamp.at);
-    return latest;
+    const auto it = latestSeen_.constFind(name);
+    return it == latestSeen_.cend() ? std::nullopt : std::optional(*it);
 }
 
 bool FolderIndex::damaged(const QString& device, qint64 seq) const
@@ -74,19 +70,22 @@ void FolderIndex::addFile(const QString& device, FolderFiles::FileKey key, const
     file.damaged = read.damaged;
     for (const FolderLine::Parsed& line : read.lines) {
         const FolderLine::Version& v = line.version;
-        file.keys.append({v.name, v.content});
+        const VersionKey versionKey{v.origSeq, v.content};
+        file.keys.append({v.name, versionKey});
         Name& name = names_[v.name];
+        qint64& latest = latestSeen_[v.name];
+        latest = std::max(latest, v.stamp.at);
         if (!v.type.isEmpty() && !v.deleted)
             name.type = v.type;
-        auto held = std::find_if(name.versions.begin(), name.versions.end(), [&v](const Held& h) {
-            return h.version.origSeq == v.origSeq && h.version.content == v.content
-                   && h.version.stamp.device == v.stamp.device;
-        });
-        if (held == name.versions.end()) {
+        QHash<VersionKey, qsizetype>& where = name.where[device];
+        ++lookedAt_;
+        const auto held = where.constFind(versionKey);
+        if (held == where.cend()) {
+            where.insert(versionKey, name.versions.size());
             name.versions.append(Held{v, {key}});
-            origins_[device][v.origSeq].insert(v.name);
-        } else if (!held->files.contains(key)) {
-            held->files.append(key);
+            ++origins_[device][v.origSeq][v.name];
+        } else if (!name.versions[*held].files.contains(key)) {
+            name.versions[*held].files.append(key);
         }
     }
 }
@@ -99,38 +98,47 @@ void FolderIndex::dropFile(const QString& device, FolderFiles::FileKey key)
     const auto fileIt = deviceIt->second.files.find(key);
     if (fileIt == deviceIt->second.files.end())
         return;
-    for (const auto& [nameText, content] : std::as_const(fileIt->keys)) {
+    for (const auto& [nameText, versionKey] : std::as_const(fileIt->keys)) {
         const auto nameIt = names_.find(nameText);
         if (nameIt == names_.end())
             continue;
-        QList<Held>& versions = nameIt->versions;
-        for (qsizetype i = 0; i < versions.size(); ++i) {
-            Held& held = versions[i];
-            if (held.version.stamp.device != device || held.version.content != content || !held.files.contains(key))
-                continue;
-            held.files.removeAll(key);
-            if (held.files.isEmpty()) {
-                auto& seqs = origins_[device];
-                auto seq = seqs.find(held.version.origSeq);
-                const bool sameSeqElsewhere = std::any_of(versions.cbegin(), versions.cend(), [&](const Held& other) {
-                    return &other != &held && other.version.stamp.device == device
-                           && other.version.origSeq == held.version.origSeq;
-                });
-                if (seq != seqs.end() && !sameSeqElsewhere) {
-                    seq->remove(nameText);
-                    if (seq->isEmpty())
-                        seqs.erase(seq);
-                }
-                versions.removeAt(i);
-            } else if (held.version.at.fileSeq == key.seq && held.version.at.snapshot == key.snapshot) {
+        Name& name = *nameIt;
+        QHash<VersionKey, qsizetype>& where = name.where[device];
+        ++lookedAt_;
+        const auto found = where.find(versionKey);
+        if (found == where.end() || !name.versions[*found].files.contains(key))
+            continue;
+        const qsizetype i = *found;
+        Held& held = name.versions[i];
+        held.files.removeAll(key);
+        if (!held.files.isEmpty()) {
+            if (held.version.at.fileSeq == key.seq && held.version.at.snapshot == key.snapshot) {
                 // Read back from a file that still states it.
                 held.version.at.fileSeq = held.files.first().seq;
                 held.version.at.snapshot = held.files.first().snapshot;
                 held.version.at.line = -1;
             }
-            break;
+            continue;
         }
-        if (versions.isEmpty())
+        Origins& seqs = origins_[device];
+        const auto seq = seqs.find(versionKey.origSeq);
+        if (seq != seqs.end() && --(*seq)[nameText] <= 0) {
+            seq->remove(nameText);
+            if (seq->isEmpty())
+                seqs.erase(seq);
+        }
+        where.erase(found);
+        if (where.isEmpty())
+            name.where.remove(device);
+        // The last version takes the place of the one that goes.
+        const qsizetype last = name.versions.size() - 1;
+        if (i != last) {
+            const Held& moved = name.versions[last];
+            name.where[moved.version.stamp.device][VersionKey{moved.version.origSeq, moved.version.content}] = i;
+            name.versions[i] = std::move(name.versions[last]);
+        }
+        name.versions.removeLast();
+        if (name.versions.isEmpty())
             names_.erase(nameIt);
     }
     deviceIt->second.files.erase(fileIt);
@@ -141,16 +149,16 @@ void FolderIndex::noteOnTheirWay(Device& owner, const QString& device, FolderFil
     const auto file = owner.files.constFind(key);
     if (file == owner.files.cend())
         return;
-    for (const auto& [nameText, content] : file->keys) {
+    for (const auto& [nameText, versionKey] : file->keys) {
         const Name* held = name(nameText);
         if (!held)
             continue;
-        for (const Held& h : held->versions) {
-            if (h.version.stamp.device == device && h.version.content == content && h.files.contains(key)) {
-                owner.onTheirWay.insert(nameText, h.version.deleted);
-                break;
-            }
-        }
+        const auto where = held->where.constFind(device);
+        if (where == held->where.cend())
+            continue;
+        const auto found = where->constFind(versionKey);
+        if (found != where->cend() && held->versions[*found].files.contains(key))
+            owner.onTheirWay.insert(nameText, held->versions[*found].version.deleted);
     }
     owner.onTheirWayUpTo = std::max(owner.onTheirWayUpTo, key.seq);
 }
@@ -173,8 +181,11 @@ void FolderIndex::take(const QString& device, FolderFiles::FileKey key, const Fo
     addFile(device, key, read);
 }
 
-void FolderIndex::refresh(FolderIo& io, const QString& zoneFolder, std::atomic<qint64>& foldersListed)
+void FolderIndex::refresh(FolderIo& io, const QString& zoneFolder, std::atomic<qint64>& foldersListed,
+                          std::atomic<qint64>& entriesCompared)
 {
+    const qint64 lookedAtBefore = lookedAt_;
+    const auto count = qScopeGuard([&] { entriesCompared += lookedAt_ - lookedAtBefore; });
     ++foldersListed;
     const QString devicesFolder = FolderLayout::devicesFolder(zoneFolder);
     const FolderIo::Listing listing = io.list(devicesFolder);
@@ -218,9 +229,14 @@ void FolderIndex::refresh(FolderIo& io, const QString& zoneFolder, std::atomic<q
                 dropFile(device, key);
             }
         }
+        for (auto it = known.notWhole.begin(); it != known.notWhole.end();)
+            it = files.files.contains(it.key()) ? std::next(it) : known.notWhole.erase(it);
         for (auto it = files.files.cbegin(); it != files.files.cend(); ++it) {
             const auto held = known.files.constFind(it.key());
             if (held != known.files.cend() && held->version.sameVersion(it.value()))
+                continue;
+            const auto waiting = known.notWhole.constFind(it.key());
+            if (waiting != known.notWhole.cend() && waiting->sameVersion(it.value()))
                 continue;
             const FolderFiles::Read read = FolderFiles::read(io, folder, device, it.key());
             if (read.outcome == FolderFiles::Read::Outcome::failed) {
@@ -232,8 +248,11 @@ void FolderIndex::refresh(FolderIo& io, const QString& zoneFolder, std::atomic<q
             // Not whole (on its way, or replaced half-way): what it said
             // before goes until it is whole again.
             dropFile(device, it.key());
-            if (read.outcome != FolderFiles::Read::Outcome::whole)
+            if (read.outcome != FolderFiles::Read::Outcome::whole) {
+                known.notWhole.insert(it.key(), it.value());
                 continue;
+            }
+            known.notWhole.remove(it.key());
             if (read.damaged) {
                 qCInfo(lcFolderCloud).noquote()
                     << QStringLiteral("Segment %1 of a device arrived with damaged lines; its other lines are taken "

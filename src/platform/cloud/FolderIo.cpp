@@ -14,6 +14,10 @@ namespace tavlo::cloud {
 
 namespace {
 
+// What a new file is made with; the umask takes from it what the user keeps
+// from others.
+constexpr mode_t kFileMode = 0666;
+
 int closeReporting(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;
@@ -148,7 +152,9 @@ private:
         return ".tavlo-write-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     }
 
-    // Writes `bytes` to `fd`, flushed, readable by all.
+    // Writes `bytes` to `fd`, flushed. Its mode is the one it was made with,
+    // through the umask: never changed, since many file systems a sync folder
+    // lives on (FAT sticks, network and cloud mounts) refuse every change.
     int fill(int fd, const QByteArray& bytes) const
     {
         int error = 0;
@@ -165,8 +171,6 @@ private:
         }
         if (!error && flush_ && ::fsync(fd) != 0)
             error = errno;
-        if (!error && ::fchmod(fd, 0644) != 0)
-            error = errno;
         return error;
     }
 
@@ -178,7 +182,7 @@ private:
     // system has no such files (or no /proc to link them through).
     std::optional<int> writeUnnamed(int folder, const QByteArray& name, const QByteArray& bytes) const
     {
-        const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
         if (fd < 0)
             return std::nullopt;
         int error = fill(fd, bytes);
@@ -214,7 +218,8 @@ private:
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temporary = temporaryName();
-            fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            fd = ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          kFileMode);
             if (fd < 0 && errno != EEXIST)
                 return errno;
         }

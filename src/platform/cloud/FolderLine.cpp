@@ -60,28 +60,22 @@ QByteArray doubleText(double value)
 }
 
 // The same line, read from the file that first held it or restated in a
-// snapshot, gives the same key.
+// snapshot, gives the same key; two lines that differ in any byte give two
+// (a digest no one can make collide), so equal stamps are settled by the
+// whole content alike everywhere.
 QByteArray contentKey(const QByteArray& raw)
 {
-    quint64 hash = 14695981039346656037ULL;
-    auto add = [&hash](char c) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ULL;
-    };
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     qsizetype from = 0;
     if (raw.startsWith(kOrigSeqPrefix)) {
         const qsizetype comma = raw.indexOf(',', kOrigSeqPrefix.size());
         if (comma > 0) {
-            add('{');
+            hash.addData(QByteArrayView("{"));
             from = comma + 1;
         }
     }
-    for (qsizetype i = from; i < raw.size(); ++i)
-        add(raw[i]);
-    QByteArray key(8, '\0');
-    for (int i = 0; i < 8; ++i)
-        key[i] = char((hash >> (56 - 8 * i)) & 0xff);
-    return key;
+    hash.addData(QByteArrayView(raw).sliced(from));
+    return hash.result();
 }
 
 // The fields are all readable and their assets consistent.
@@ -114,6 +108,10 @@ QString faultText(Fault fault, qint64 fileSeq)
     switch (fault) {
     case Fault::timeOutOfRange:
         return QStringLiteral("Skipped a line with a time outside the years 1 to 9999 in segment %1").arg(fileSeq);
+    case Fault::stampPastClocks:
+        return QStringLiteral("Skipped a line stamped past the start of the year 9999 in segment %1: no computer "
+                              "writes one, and no later change could sort after it")
+            .arg(fileSeq);
     case Fault::overLong:
         return QStringLiteral("Skipped a line over %1 bytes in segment %2").arg(kMaxLineBytes).arg(fileSeq);
     case Fault::malformed:
@@ -198,6 +196,10 @@ std::variant<Parsed, Fault> parse(const QByteArray& raw, const QString& device, 
         return malformed;
     if (!isFolderTime(*created) || !isFolderTime(*modified))
         return Fault::timeOutOfRange;
+    // Past what a clock gives, a stamp would leave no room for the changes
+    // made after it: no computer of ours writes one.
+    if (*modified > kLatestClockStamp)
+        return Fault::stampPastClocks;
     v.createdAt = *created;
     v.stamp = VersionStamp{*modified, device};
     const QJsonValue orig = object.value(QStringLiteral("origSeq"));

@@ -59,7 +59,7 @@ struct Version {
     QList<AssetSpec> assets;  // distinct
     qint64 assetBytes = 0;
     // Tells apart two versions at one stamp by what they hold, the same on
-    // every computer (FNV-1a of the line without its origSeq).
+    // every computer (SHA-256 of the line without its origSeq).
     QByteArray content;
     Spot at;
 
@@ -74,7 +74,7 @@ struct Parsed {
 };
 
 // Why a line is skipped, for the one log line that says so.
-enum class Fault { malformed, timeOutOfRange, overLong };
+enum class Fault { malformed, timeOutOfRange, stampPastClocks, overLong };
 QString faultText(Fault fault, qint64 fileSeq);
 
 inline constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;

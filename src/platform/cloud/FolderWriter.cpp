@@ -60,7 +60,7 @@ QString FolderWriter::errorText(int error)
                               "later file can be named; remove that stray file")
             .arg(FolderLayout::kMaxSeq);
     if (error == EFBIG)
-        return QStringLiteral("the file would be over the %1 bytes readers take").arg(kMaxSegmentBytes);
+        return QStringLiteral("the file would be over the %1 bytes readers take").arg(FolderFiles::kMaxFileBytes);
     return QString::fromLocal8Bit(strerror(error));
 }
 
@@ -152,9 +152,9 @@ std::optional<CloudError> FolderWriter::write(const ZoneID& zone, const QString&
         }
         if (stampedHere.contains(name))
             latest = std::max(latest.value_or(stampedHere.value(name)), stampedHere.value(name));
-        // Stays within what readers take: nextStamp never goes below the
-        // latest held, itself within the calendar.
-        v.stamp = VersionStamp{latest ? nextStamp(nowMs, *latest) : nowMs, device};
+        // Within what readers take: from the epoch to the latest a clock
+        // gives, whatever this clock reads.
+        v.stamp = VersionStamp{nextStamp(nowMs, latest.value_or(kLowestStamp - 1)), device};
         v.origSeq = seq;
         v.tag = tagOf(device, seq, versions.size());
         return v;
@@ -216,7 +216,7 @@ std::optional<CloudError> FolderWriter::write(const ZoneID& zone, const QString&
     const QByteArray bytes = FolderLine::fileBytes(lines);
     const QString path = deviceFolder + QLatin1Char('/') + FolderLayout::segmentFileName(seq, false);
     // A name or a file readers would skip is never written.
-    int error = seq > FolderLayout::kMaxSeq ? EOVERFLOW : bytes.size() > kMaxSegmentBytes ? EFBIG : 0;
+    int error = seq > FolderLayout::kMaxSeq ? EOVERFLOW : bytes.size() > FolderFiles::kMaxFileBytes ? EFBIG : 0;
     // Assets first, then the line: a crash between leaves files nothing
     // names, which compaction removes.
     if (!error)
@@ -313,16 +313,23 @@ void FolderWriter::compactIfDue(const ZoneID& zone, const QString& zoneFolder, F
     }
     // Of each record they hold, this device's winner among their versions.
     QHash<QString, QList<const FolderIndex::Held*>> byName;
+    QSet<const FolderIndex::Held*> named;
     const QSet<FolderFiles::FileKey> mergedSet(merged.cbegin(), merged.cend());
     for (const FolderFiles::FileKey& key : merged) {
-        for (const auto& [name, content] : files.value(key).keys) {
+        for (const auto& [name, versionKey] : files.value(key).keys) {
             const FolderIndex::Name* held = index.name(name);
             if (!held)
                 continue;
-            for (const FolderIndex::Held& h : held->versions) {
-                if (h.version.stamp.device == device && h.version.content == content
-                    && !byName.value(name).contains(&h))
-                    byName[name].append(&h);
+            const auto own = held->where.constFind(device);
+            if (own == held->where.cend())
+                continue;
+            const auto at = own->constFind(versionKey);
+            if (at == own->cend())
+                continue;
+            const FolderIndex::Held* h = &held->versions[*at];
+            if (!named.contains(h)) {
+                named.insert(h);
+                byName[name].append(h);
             }
         }
     }
@@ -365,7 +372,7 @@ void FolderWriter::compactIfDue(const ZoneID& zone, const QString& zoneFolder, F
     // A snapshot readers would skip would take with it the files it stands for.
     const bool lineTooLong = std::any_of(
         lines.cbegin(), lines.cend(), [](const QByteArray& line) { return line.size() > FolderLine::kMaxLineBytes; });
-    if (seq > FolderLayout::kMaxSeq || lineTooLong || bytes.size() > kMaxSegmentBytes) {
+    if (seq > FolderLayout::kMaxSeq || lineTooLong || bytes.size() > FolderFiles::kMaxFileBytes) {
         qCWarning(lcFolderCloud) << "Compaction put off: the snapshot would be one readers skip:"
                                  << (lineTooLong ? QStringLiteral("a line over the bytes readers take")
                                                  : errorText(seq > FolderLayout::kMaxSeq ? EOVERFLOW : EFBIG));

@@ -63,8 +63,6 @@ struct FolderWriter {
     // under its id that it did not write is known (OwnFileCheck).
     void noteOwnFile(const ZoneID& zone, const FolderIndex& index, FolderFiles::FileKey key,
                      const QByteArray* bytes) const;
-
-    static constexpr qint64 kMaxSegmentBytes = 512LL * 1024 * 1024;
 };
 
 }  // namespace tavlo::cloud

@@ -103,6 +103,8 @@ QByteArray StateSerialization::encode() const
     map.insert(QStringLiteral("zoneTokens"), tokens);
     map.insert(QStringLiteral("accountId"), accountId_);
     map.insert(QStringLiteral("signedOut"), signedOut_);
+    if (!place_.isEmpty())
+        map.insert(QStringLiteral("place"), place_);
 
     QCborArray saves;
     for (const auto& [id, tag] : ownSaves_) {
@@ -144,8 +146,9 @@ std::optional<StateSerialization> StateSerialization::decode(const QByteArray& b
     const QCborValue databaseToken = map.value(QStringLiteral("databaseToken"));
     const QCborValue accountId = map.value(QStringLiteral("accountId"));
     const QCborValue signedOut = map.value(QStringLiteral("signedOut"));
+    const QCborValue place = map.value(QStringLiteral("place"));
     if (!database || !records || !tokens || !saves || !deletes || !gates || !accountId.isString() || !signedOut.isBool()
-        || !(databaseToken.isNull() || databaseToken.isByteArray()))
+        || !(databaseToken.isNull() || databaseToken.isByteArray()) || !(place.isUndefined() || place.isString()))
         return std::nullopt;
 
     for (const QCborValue& value : *database) {
@@ -174,6 +177,7 @@ std::optional<StateSerialization> StateSerialization::decode(const QByteArray& b
     }
     out.accountId_ = accountId.toString();
     out.signedOut_ = signedOut.toBool();
+    out.place_ = place.toString();
     for (const QCborValue& value : *saves) {
         const QCborArray entry = value.toArray();
         const auto id = recordFrom(entry, 0);

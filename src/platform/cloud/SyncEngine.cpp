@@ -27,6 +27,18 @@ SyncEngine::SyncEngine(Configuration configuration, QObject* parent)
 {
     if (configuration.state)
         state_.restore(*configuration.state);
+    // What was saved for another folder (the app stopped before it saved
+    // the state of the one chosen since) says nothing of this one: its
+    // tokens, account and own changes go, as for a first launch, and no
+    // account switch is seen. Changes still to send are the user's; they go.
+    const QString place = database_ ? database_->place() : QString();
+    if (!state_.place().isEmpty() && state_.place() != place) {
+        qCInfo(lcSyncEngine) << "The saved sync state belongs to another folder; starting afresh for this one";
+        state_.clearTokens();
+        state_.clearOwnChanges();
+        state_.setAccount(QString(), false);
+    }
+    state_.setPlace(place);
     state_.setChangeObserver([this] { onStateChanged(); });
     if (!database_ || !delegate_) {
         qCWarning(lcSyncEngine) << "Sync engine made without a database or delegate; it does nothing";

@@ -112,8 +112,10 @@ void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
             }
             const ZoneChanges& page = *result.value;
             sendAgain(page.sendAgain);
-            // This device's own changes are not news to it.
-            FetchedRecordZoneChanges event{zone, {}, {}};
+            // The very version this device saved (its tag names it) is not
+            // news to it. A deletion always is: it wins for good, whatever
+            // this copy did since it sent it.
+            FetchedRecordZoneChanges event{zone, {}, page.deletions};
             QList<Record> echoes;
             for (const Record& record : page.modifications) {
                 if (state_.isOwnSave(record.id, record.changeTag))
@@ -122,10 +124,6 @@ void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
                     event.modifications.append(record);
             }
             removeAssetFiles(echoes);
-            for (const RecordDeletion& deletion : page.deletions) {
-                if (!state_.isOwnDelete(deletion.id))
-                    event.deletions.append(deletion);
-            }
             const QByteArray token = page.token;
             const bool moreComing = page.moreComing;
             auto advance = [this, operation, index, zone, token, moreComing] {

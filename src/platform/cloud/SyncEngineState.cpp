@@ -310,6 +310,7 @@ StateSerialization SyncEngineState::serialization() const
               [](const auto& a, const auto& b) { return zoneLess(a.first, b.first); });
     out.accountId_ = accountId_;
     out.signedOut_ = signedOut_;
+    out.place_ = place_;
     for (auto it = ownSaves_.cbegin(); it != ownSaves_.cend(); ++it)
         out.ownSaves_.append({it.key(), it.value()});
     std::sort(out.ownSaves_.begin(), out.ownSaves_.end(),
@@ -346,6 +347,7 @@ void SyncEngineState::restore(const StateSerialization& in)
         zoneTokens_.insert(zone, token);
     accountId_ = in.accountId_;
     signedOut_ = in.signedOut_;
+    place_ = in.place_;
     ownSaves_.clear();
     for (const auto& [id, tag] : in.ownSaves_)
         ownSaves_.insert(id, tag);

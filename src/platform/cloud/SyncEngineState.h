@@ -93,6 +93,10 @@ public:
     QString accountId() const { return accountId_; }
     bool signedOut() const { return signedOut_; }
     void setAccount(const QString& accountId, bool signedOut);
+    // Where the database this state was saved for keeps its data
+    // (CloudDatabase::place); empty when unknown.
+    QString place() const { return place_; }
+    void setPlace(const QString& place) { place_ = place; }
 
     // The record of what this device saved (with the tag it got) and deleted.
     void recordOwnSave(const RecordID& id, const QString& changeTag);
@@ -148,6 +152,7 @@ private:
     QHash<ZoneID, QByteArray> zoneTokens_;
     QString accountId_;
     bool signedOut_ = false;
+    QString place_;
     QHash<RecordID, QString> ownSaves_;
     QSet<RecordID> ownDeletes_;
     QHash<PendingRecordZoneChange, double> retryGates_;

@@ -82,7 +82,7 @@ bool madeBeside(const VersionStamp& loser, const QList<VersionStamp>& basis, qsi
 
 qint64 nextStamp(qint64 nowMs, qint64 greatestSeen)
 {
-    const qint64 after = std::min(greatestSeen, kLatestStamp - 1) + 1;
+    const qint64 after = std::min(greatestSeen, kLatestClockStamp - 1) + 1;
     return std::max(std::min(nowMs, kLatestClockStamp), after);
 }
 

@@ -24,9 +24,10 @@ namespace tavlo::cloud {
 // The stamps a version may carry, checked wherever one comes in (a record,
 // the library's index, a held text): times from the epoch to the end of the
 // year 9999, which every date the app writes can hold, and devices of the form
-// the app's ids have. A clock counts up to the start of 9999 at most, so a
-// change made after any stamp a clock gives has a year of milliseconds of
-// room, each later change one more; none is ever stamped past kLatestStamp.
+// the app's ids have. No computer of ours stamps a change past the start of
+// 9999 (kLatestClockStamp), and the folder takes no line stamped past it: a
+// change made after any version it takes has room, each later change one
+// millisecond more, up to there.
 inline constexpr qint64 kLatestStamp = 253'402'300'799'999;       // 9999-12-31T23:59:59.999Z
 inline constexpr qint64 kLatestClockStamp = 253'370'764'800'000;  // 9999-01-01T00:00:00.000Z
 // A device id as the app makes it (a UUID's 36 characters) and as the test
@@ -94,10 +95,10 @@ std::optional<qsizetype> winner(const QList<Version>& versions);
 // was made on everything before it.
 bool madeBeside(const VersionStamp& loser, const QList<VersionStamp>& basis, qsizetype kept);
 
-// The stamp of a change made now: the later of this computer's clock (up to
-// kLatestClockStamp) and just after the greatest stamp it has seen, so a
-// change is later than every version it could have been made on, even one
-// from a clock far ahead. Never past kLatestStamp, which it keeps once seen.
+// The stamp of a change made now: the later of this computer's clock and just
+// after the greatest stamp it has seen, so a change is later than every
+// version it could have been made on, even one from a clock far ahead. Never
+// past kLatestClockStamp, which it keeps once seen there.
 qint64 nextStamp(qint64 nowMs, qint64 greatestSeen);
 
 }  // namespace tavlo::cloud

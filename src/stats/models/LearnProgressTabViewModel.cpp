@@ -245,7 +245,10 @@ LearnProgressTabViewModel::Figures LearnProgressTabViewModel::computeFigures(con
             continue;
         const qint64 stage = *s.learnGroupIndex;
         LearnStageStats& best = r.stages[stage];
-        best.bestWpm = std::max(best.bestWpm, s.wpm);
+        if (s.wpm > best.bestWpm || (s.wpm == best.bestWpm && s.accuracy > best.bestWpmAccuracy)) {
+            best.bestWpm = s.wpm;
+            best.bestWpmAccuracy = s.accuracy;
+        }
         best.bestAccuracy = std::max(best.bestAccuracy, s.accuracy);
         best.bestStars = std::max(best.bestStars, LearnEngine::stars(s.wpm, s.accuracy));
         if (!best.bestTypos || s.incorrectChars < *best.bestTypos)

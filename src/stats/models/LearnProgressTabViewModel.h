@@ -58,6 +58,9 @@ public:
         double bestAccuracy = 0;          // percent
         double bestStars = 0;             // 1 to 5 in half steps
         std::optional<qint64> bestTypos;  // fewest incorrect characters
+        // The accuracy of the fastest session (of those, the most accurate),
+        // shown beside its speed as that one session's pair.
+        double bestWpmAccuracy = 0;
         friend bool operator==(const LearnStageStats&, const LearnStageStats&) = default;
     };
     using StageStatsMap = QMap<qint64, LearnStageStats>;

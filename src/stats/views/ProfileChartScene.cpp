@@ -17,7 +17,6 @@ namespace {
 using Item = ProfileChartItem;
 using Layer = ProfileChartItem::Layer;
 
-constexpr qreal kCurveTension = 0.3;
 constexpr qreal kDateLabelSpacing = 50;
 constexpr qsizetype kThinLineMaxPoints = 40;
 
@@ -33,15 +32,18 @@ Item itemOf(Item::Kind kind, Layer layer, const QColor& color, qreal opacity, qr
     return item;
 }
 
-// Only the curve of one smooth segment, for a path that goes on from where
-// it is.
-void appendSmoothCurve(QPainterPath& path, const std::vector<QPointF>& points, int i)
+// One continuous line through `points` (x ascending) that never rises
+// above or falls below them: a curve of measured speeds shows none that
+// was never reached.
+QPainterPath chartLine(const std::vector<QPointF>& points)
 {
-    QPainterPath segment;
-    addSmoothSegment(segment, points, i, kCurveTension);
-    if (segment.elementCount() < 4)
-        return;
-    path.cubicTo(segment.elementAt(1), segment.elementAt(2), segment.elementAt(3));
+    QPainterPath path(points.front());
+    for (int k = 0; k + 1 < static_cast<int>(points.size()); ++k) {
+        QPainterPath segment;
+        addMonotoneSegment(segment, points, k);
+        path.cubicTo(segment.elementAt(1), segment.elementAt(2), segment.elementAt(3));
+    }
+    return path;
 }
 
 void strokeEachSegment(QList<Item>& items, Layer layer, const std::vector<QPointF>& points, const QColor& color,
@@ -49,7 +51,7 @@ void strokeEachSegment(QList<Item>& items, Layer layer, const std::vector<QPoint
 {
     for (int k = 0; k + 1 < static_cast<int>(points.size()); ++k) {
         Item item = itemOf(Item::Kind::stroke, layer, color, opacity, width);
-        addSmoothSegment(item.path, points, k, kCurveTension);
+        addMonotoneSegment(item.path, points, k);
         item.clip = clip;
         items << item;
     }
@@ -127,18 +129,15 @@ ProfileChartScene ProfileChartScene::build(const std::optional<ProfileChartData>
 
     if (bucketed && n >= 2) {
         std::vector<QPointF> upper;
-        std::vector<QPointF> lowerBackward;
-        for (qsizetype i = 0; i < n; ++i)
+        std::vector<QPointF> lower;
+        for (qsizetype i = 0; i < n; ++i) {
             upper.emplace_back(g.x(static_cast<double>(i)), g.y(points[i].p75));
-        for (qsizetype i = n - 1; i >= 0; --i)
-            lowerBackward.emplace_back(g.x(static_cast<double>(i)), g.y(points[i].p25));
+            lower.emplace_back(g.x(static_cast<double>(i)), g.y(points[i].p25));
+        }
         Item band = itemOf(Item::Kind::fill, Layer::band, series, 0.1);
-        band.path.moveTo(upper.front());
-        for (int k = 0; k + 1 < static_cast<int>(upper.size()); ++k)
-            appendSmoothCurve(band.path, upper, k);
-        band.path.lineTo(lowerBackward.front());
-        for (int k = 0; k + 1 < static_cast<int>(lowerBackward.size()); ++k)
-            appendSmoothCurve(band.path, lowerBackward, k);
+        band.path = chartLine(upper);
+        // Back along the lower edge.
+        band.path.connectPath(chartLine(lower).toReversed());
         band.path.closeSubpath();
         band.clip = clip;
         items << band;

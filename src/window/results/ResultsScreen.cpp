@@ -66,17 +66,16 @@ ResultsView* makeResultsScreen(SessionCoordinator& coordinator, const ResultsScr
     });
     QObject::connect(app, &AppViewModel::speedUnitChanged, view, [view, app] { view->setSpeedUnit(app->speedUnit()); });
     if (inputs.learn) {
-        // The engine's context of the session just evaluated, made anew when
-        // it changes (an unlock message that comes later).
+        // The screen may be up before its session is evaluated: the
+        // engine's context is read again once the evaluation has written
+        // every figure, never on one of its figures' changes, which come
+        // while the others are still the last session's.
         LearnEngine* engine = &coordinator.learnEngine();
-        auto relearn = [view, engine, mine] {
-            // Not for the next session's evaluation behind a hidden screen.
-            if (mine() && view->isVisible())
+        QObject::connect(engine, &LearnEngine::sessionEvaluated, view, [view, engine, mine] {
+            // Not for the next session's evaluation.
+            if (mine())
                 view->setLearn(engine->makeResultsContext());
-        };
-        QObject::connect(engine, &LearnEngine::unlockMessageChanged, view, relearn);
-        QObject::connect(engine, &LearnEngine::sessionDeltaChanged, view, relearn);
-        QObject::connect(engine, &LearnEngine::lastSessionStarsChanged, view, relearn);
+        });
     }
     return view;
 }

@@ -59,6 +59,14 @@ ToolbarText* dot(QWidget* parent)
     return text;
 }
 
+// What the Smart Drill chips are, for a pointer that rests on them.
+QString drillLettersToolTip()
+{
+    return localized(QStringLiteral("toolbar.drillLetters.tooltip"),
+                     QStringLiteral("Smart Drill: words with these letters, your least accurate, are mixed into "
+                                    "the practice text."));
+}
+
 }  // namespace
 
 // ---- text
@@ -114,6 +122,7 @@ DrillLettersGroup::DrillLettersGroup(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     chips_ = new LetterChipsRow({}, chipBorder(), kit::colors().keyLabel, kChipFontSize, this);
     layout->addWidget(chips_);
+    setToolTip(drillLettersToolTip());
 }
 
 void DrillLettersGroup::setLetters(const QStringList& letters)
@@ -280,6 +289,7 @@ void ToolbarView::buildPractice()
     badgeProgress_->setObjectName(QStringLiteral("badgeProgress"));
     badgeSeparator_ = dot(badge_);
     badgeChips_ = new LetterChipsRow({}, chipBorder(), kit::colors().keyLabel, kChipFontSize, badge_);
+    badgeChips_->setToolTip(drillLettersToolTip());
     for (QWidget* part : std::initializer_list<QWidget*>{badgeName_, badgeProgress_, badgeSeparator_, badgeChips_})
         badge->addWidget(part, 0, Qt::AlignVCenter);
     addLayer(badge_, "badge");

@@ -105,6 +105,9 @@ public:
 
     // Reads the session inputs again and shows the layers they give.
     void refresh();
+    // The badge's reading percentage again: the window calls it as the
+    // session moves through the text.
+    void refreshProgress();
 
     bool showsProfile() const { return showsProfile_; }
     QWidget* leftRow() const { return leftRow_; }
@@ -142,7 +145,6 @@ private:
     void buildStatistics();
     void applyState();
     void refreshBadge();
-    void refreshProgress();
     void followDrillQueue();
     QString escAccent() const;
 
