@@ -209,7 +209,7 @@ constexpr qsizetype kStoredJsonBytes = 1024 * 1024;
 
 std::optional<SessionResult> sessionOf(const QByteArray& payload)
 {
-    const QByteArray json = tavloDecompressed(payload);
+    const QByteArray json = tavloDecompressed(payload, kStoredJsonBytes + 1);
     if (json.size() > kStoredJsonBytes)
         return std::nullopt;
     return SessionResult::fromJson(json, json::DateForm::iso8601);

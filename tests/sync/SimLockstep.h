@@ -14,6 +14,7 @@
 #include "platform/Background.h"
 #include "platform/SerialQueue.h"
 #include "platform/cloud/FolderCloudDatabase.h"
+#include "support/WorkClock.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThreadPool>
@@ -286,7 +287,8 @@ private:
     {
         std::unique_lock lock(mutex_);
         const std::shared_ptr<Gate> gate = gates_.at(lane);
-        const bool done = toGui_.wait_for(lock, kStuckAfter, [&] { return gate->reached || parks_.count(lane); });
+        const bool done = toGui_.wait_for(lock, std::chrono::milliseconds(busyBoundMs(kStuckAfter)),
+                                          [&] { return gate->reached || parks_.count(lane); });
         if (!done)
             throw LaneStuck("the " + laneName(lane) + " lane neither finished nor parked");
         return gate->reached;

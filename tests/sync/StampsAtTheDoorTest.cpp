@@ -7,6 +7,7 @@
 #include "model/JsonFields.h"
 #include "platform/cloud/AssetStaging.h"
 #include "platform/cloud/FolderCloudDatabase.h"
+#include "platform/cloud/FolderLayout.h"
 #include "platform/cloud/VersionOrder.h"
 #include "support/LogCapture.h"
 #include "support/TempHome.h"
