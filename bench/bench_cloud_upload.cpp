@@ -99,7 +99,7 @@ struct Computer {
         s.dbProvider = [p = pool]() -> std::shared_ptr<DatabaseWriter> { return p; };
         s.health = &health;
         s.cloudSync = service.get();
-        store = std::make_unique<SessionStore>(std::move(s));
+        store = std::make_shared<SessionStore>(std::move(s));
         store->setProfileId(QString::fromLatin1(bench::kMainProfile));
         service->setSessionStoreRef(store.get());
     }
@@ -118,7 +118,7 @@ struct Computer {
     std::shared_ptr<DatabasePool> pool;
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> service;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 };
 
 // Runs the GUI thread's events until `done` holds; the seconds it took, or

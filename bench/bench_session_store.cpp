@@ -25,7 +25,7 @@ constexpr int kStoredSessions = 10'000;
 struct StoreOnFile {
     QTemporaryDir dir;
     std::shared_ptr<DatabaseWriter> pool;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 
     StoreOnFile()
         : dir(qEnvironmentVariableIsEmpty("TAVLO_BENCH_DIR")
@@ -37,7 +37,7 @@ struct StoreOnFile {
         DatabaseManager::makeMigrator(Clock::system()).migrate(*pool);
         SessionStore::Dependencies d;
         d.dbProvider = [p = pool] { return p; };
-        store = std::make_unique<SessionStore>(std::move(d));
+        store = std::make_shared<SessionStore>(std::move(d));
 
         // A year of history, a few sessions a day.
         QList<SessionResult> history;

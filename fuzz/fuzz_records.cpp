@@ -152,7 +152,7 @@ struct World {
     UserDefaults defaults;
     DatabaseHealth health{defaults};
     std::shared_ptr<InMemoryDatabase> db;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
     std::unique_ptr<DiagnosticLogger> logger;
     std::unique_ptr<LearnEngine> engine;
     QTemporaryDir assets{scratchTemplate()};
@@ -166,7 +166,7 @@ struct World {
         d.dbProvider = [database = db]() -> std::shared_ptr<DatabaseWriter> { return database; };
         d.clock = &clock;
         d.health = &health;
-        store = std::make_unique<SessionStore>(std::move(d));
+        store = std::make_shared<SessionStore>(std::move(d));
         DiagnosticLogger::Dependencies l;
         l.folder = [] { return QString(); };
         l.clock = &clock;
@@ -209,7 +209,7 @@ constexpr qsizetype kStoredJsonBytes = 1024 * 1024;
 
 std::optional<SessionResult> sessionOf(const QByteArray& payload)
 {
-    const QByteArray json = tavloDecompressed(payload);
+    const QByteArray json = tavloDecompressed(payload, kStoredJsonBytes + 1);
     if (json.size() > kStoredJsonBytes)
         return std::nullopt;
     return SessionResult::fromJson(json, json::DateForm::iso8601);

@@ -194,7 +194,11 @@ DatabaseManager::DatabaseManager(Dependencies d)
     }
 }
 
-DatabaseManager::~DatabaseManager() = default;
+DatabaseManager::~DatabaseManager()
+{
+    // The check under way ends at its next poll: the jobs' end waits for it.
+    stopIntegrityCheck();
+}
 
 std::shared_ptr<DatabaseWriter> DatabaseManager::openPool(const QString& path)
 {

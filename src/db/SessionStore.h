@@ -51,7 +51,9 @@ class Row;
 // until it returns. Operations that take a `Connection&` run inside the
 // caller's write transaction and never open another (the in-memory database
 // would wait on itself).
-// Shared by its owner when work may outlive it (`weak_from_this`).
+// Always made shared (`std::make_shared`, the coordinator's own): a work on
+// another thread holds it (`shared_from_this`) while it reads, since the
+// object that gave it to the work may go first.
 class SessionStore final : public QObject, public std::enable_shared_from_this<SessionStore> {
     Q_OBJECT
     Q_PROPERTY(QString profileId READ profileId WRITE setProfileId NOTIFY profileIdChanged)
@@ -145,6 +147,11 @@ public:
     // several transactions that spans a profile switch stays with one
     // profile. For reads only: its dirty flag and journal are its own.
     std::shared_ptr<const SessionStore> readerFor(const QString& profileId) const;
+    // The store held, for a work on another thread; none for none.
+    static std::shared_ptr<SessionStore> held(SessionStore* store)
+    {
+        return store ? store->shared_from_this() : nullptr;
+    }
     // A restore has replaced the history and writes wait for the relaunch:
     // nothing typed now is kept. Any thread.
     bool writesSuspended() const;

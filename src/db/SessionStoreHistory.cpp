@@ -12,6 +12,7 @@
 #include "db/SessionStoreLog.h"
 #include "db/SharedText.h"
 #include "model/PayloadCompression.h"
+#include "model/SessionLimits.h"
 #include "model/SharedValues.h"
 
 #include <algorithm>
@@ -511,7 +512,8 @@ void readRebuildEntries(const Row& row, const QString& column, QByteArray& buffe
         return;
     if (buffer.size() > kLargestKeptRebuildBuffer)
         buffer = QByteArray();
-    if (readBytes(tavloDecompressedInto(value->blobValue(), buffer), into.utf8))
+    const QByteArray& blob = value->blobValue();
+    if (readBytes(tavloDecompressedInto(blob, buffer, SessionLimits::decodedBound(blob.size())), into.utf8))
         return;
     into.utf8.clear();
     into.text = decodeEntries(row, column);

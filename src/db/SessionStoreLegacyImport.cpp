@@ -14,47 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <condition_variable>
 
 TAVLO_LOGGING_CATEGORY(lcSessionStoreMigration, "com.tavlo.SessionStore.Migration")
 
 namespace tavlo {
 namespace {
-
-// What the import's tasks and the store share: the store closes it when it
-// goes, and waits for the tasks inside; a task that starts afterwards
-// leaves the store alone.
-class ImportGate {
-public:
-    bool enter()
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_)
-            return false;
-        ++running_;
-        return true;
-    }
-    void leave()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            --running_;
-        }
-        left_.notify_all();
-    }
-    void closeAndWait()
-    {
-        std::unique_lock lock(mutex_);
-        closed_ = true;
-        left_.wait(lock, [this] { return running_ == 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable left_;
-    bool closed_ = false;
-    int running_ = 0;
-};
 
 bool isSealedExtension(const QString& suffix)
 {
@@ -91,10 +55,10 @@ std::optional<SessionResult> readSessionFile(const QString& path)
 
 // The import's jobs, made on the GUI thread when an import is asked for:
 // the store itself may be a reader made for one job and let go on a worker.
+// Their end (the store's) waits for an import under way, which reads
+// through the store.
 class SessionStore::LegacyImportTasks {
 public:
-    ~LegacyImportTasks() { gate->closeAndWait(); }
-    const std::shared_ptr<ImportGate> gate = std::make_shared<ImportGate>();
     Jobs jobs;
 };
 
@@ -104,17 +68,9 @@ void SessionStore::migrateLegacySessionsIfNeeded(UserDefaults& defaults, WorkRun
         return;
     if (!legacyImportTasks_)
         legacyImportTasks_ = std::make_shared<LegacyImportTasks>();
-    // The work reads through this store: the gate keeps the store's
-    // destruction waiting while it runs (a job's owner going does not wait).
     legacyImportTasks_->jobs.start(
         QStringLiteral("session file import"), {.runner = runner ? JobRunner::of(runner) : JobRunner::shared()},
-        [this, gate = legacyImportTasks_->gate] {
-            if (!gate->enter())
-                return false;
-            const std::unique_ptr<ImportGate, void (*)(ImportGate*)> leave(gate.get(),
-                                                                           [](ImportGate* g) { g->leave(); });
-            return importLegacySessionFiles();
-        },
+        [this] { return importLegacySessionFiles(); },
         [&defaults](bool complete) {
             if (complete)
                 Setting::set(Setting::legacySessionImportComplete, true, defaults);

@@ -6,6 +6,7 @@
 #include "db/Row.h"
 #include "model/JsonFields.h"
 #include "model/PayloadCompression.h"
+#include "model/SessionLimits.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -43,7 +44,7 @@ auto withInflatedBlob(const Row& row, const QString& column, Read read)
         return std::nullopt;
     thread_local QByteArray buffer;
     const QByteArray& blob = value->blobValue();
-    auto result = read(tavloDecompressedInto(blob, buffer), blob);
+    auto result = read(tavloDecompressedInto(blob, buffer, SessionLimits::decodedBound(blob.size())), blob);
     if (buffer.size() > kLargestKeptInflateBuffer)
         buffer = QByteArray();
     return result;

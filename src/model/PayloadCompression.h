@@ -9,23 +9,29 @@
 // problem the input comes back. Stateless, usable from any thread.
 namespace tavlo {
 
-// Marked and compressed when that is strictly shorter; else the input.
-QByteArray tavloCompressed(const QByteArray& data);
-// The decoded bytes of a marked buffer; else (or when it cannot be decoded
-// within 26,214,400 bytes) the input itself.
-QByteArray tavloDecompressed(const QByteArray& data);
-// The same bytes inflated into `buffer` (kept by the caller from call to
-// call, grown as needed) instead of a new array: a view of `buffer`, or of
-// `data` wherever tavloDecompressed gives the input back. Valid until
-// `buffer` or `data` changes.
-QByteArrayView tavloDecompressedInto(const QByteArray& data, QByteArray& buffer);
-
 namespace PayloadCompression {
 constexpr qsizetype kSmallestCompressedInput = 65;
 constexpr qsizetype kEncoderHeadroom = 64;
 constexpr qsizetype kFirstDecodeFloor = 4096;
 constexpr qsizetype kDecodeGrowthFactor = 16;
+// What any payload may decode to; a kind of payload states a smaller bound.
 constexpr qsizetype kDecodeCap = 25 * 1024 * 1024;
 }  // namespace PayloadCompression
+
+// Marked and compressed when that is strictly shorter; else the input.
+QByteArray tavloCompressed(const QByteArray& data);
+// The decoded bytes of a marked buffer; else (or when it cannot be decoded
+// in fewer than `cap` bytes: refused, never cut) the input itself. One pass
+// over the stream, its output never past `cap`: the work is bounded before
+// it is spent. `pastCap`, when given, tells a refusal for the cap from any
+// other way the input came back.
+QByteArray tavloDecompressed(const QByteArray& data, qsizetype cap = PayloadCompression::kDecodeCap,
+                             bool* pastCap = nullptr);
+// The same bytes inflated into `buffer` (kept by the caller from call to
+// call, grown as needed) instead of a new array: a view of `buffer`, or of
+// `data` wherever tavloDecompressed gives the input back. Valid until
+// `buffer` or `data` changes.
+QByteArrayView tavloDecompressedInto(const QByteArray& data, QByteArray& buffer,
+                                     qsizetype cap = PayloadCompression::kDecodeCap, bool* pastCap = nullptr);
 
 }  // namespace tavlo

@@ -1,5 +1,6 @@
 #include "model/RawDeflate.h"
 
+#include <algorithm>
 #include <climits>
 #include <zlib.h>
 
@@ -87,6 +88,82 @@ InflateStatus inflateTo(QByteArrayView input, char* out, qsizetype capacity, qsi
         status = InflateStatus::full;
     if (status != InflateStatus::failed)
         written = capacity - static_cast<qsizetype>(zs->avail_out);
+    // The stream points into the caller's buffers no longer than this call.
+    zs->next_in = nullptr;
+    zs->next_out = nullptr;
+    return status;
+}
+
+namespace {
+
+// Runs `zs` into `out` (`room` bytes) until the stream ends, the room is
+// full or it fails; `written` grows by what it wrote.
+InflateStatus inflateOnward(z_stream* zs, char* out, qsizetype room, qsizetype& written)
+{
+    zs->next_out = reinterpret_cast<Bytef*>(out);
+    zs->avail_out = static_cast<uInt>(room);
+    for (;;) {
+        const uInt before = zs->avail_out;
+        const int ret = inflate(zs, Z_NO_FLUSH);
+        written += static_cast<qsizetype>(before - zs->avail_out);
+        if (ret == Z_STREAM_END)
+            return InflateStatus::ended;
+        if (zs->avail_out == 0 && (ret == Z_OK || ret == Z_BUF_ERROR))
+            return InflateStatus::full;
+        // Z_OK made progress and goes on; anything else is a corrupt
+        // stream, or one whose input ended before its last block.
+        if (ret != Z_OK)
+            return InflateStatus::failed;
+    }
+}
+
+}  // namespace
+
+InflateStatus inflateBounded(QByteArrayView input, QByteArray& buffer, qsizetype firstCapacity, qsizetype cap,
+                             qsizetype& written)
+{
+    written = 0;
+    if (input.size() > static_cast<qsizetype>(UINT_MAX) || cap <= 0 || cap > static_cast<qsizetype>(UINT_MAX))
+        return InflateStatus::failed;
+    thread_local ThreadInflater inflater;
+    z_stream* zs = inflater.stream();
+    if (!zs)
+        return InflateStatus::failed;
+    // A kept buffer serves as it is; a smaller one is replaced, not grown:
+    // nothing of it is worth copying.
+    const qsizetype first = std::clamp(firstCapacity, qsizetype(1), cap);
+    if (buffer.size() < first)
+        buffer = QByteArray(first, Qt::Uninitialized);
+    const qsizetype room = std::min(buffer.size(), cap);
+    zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    zs->avail_in = static_cast<uInt>(input.size());
+    InflateStatus status = inflateOnward(zs, buffer.data(), room, written);
+    if (status == InflateStatus::full && room < cap) {
+        // The rest is counted in a small window and let go, up to the cap:
+        // a stream that would pass it costs no memory beyond the buffer.
+        thread_local char window[64 * 1024];
+        qsizetype total = written;
+        do
+            status = inflateOnward(zs, window, std::min<qsizetype>(sizeof window, cap - total), total);
+        while (status == InflateStatus::full && total < cap);
+        written = total;
+        // Ending within the cap, it is decoded again, whole, into a buffer
+        // of its size.
+        if (status == InflateStatus::ended && total < cap) {
+            buffer = QByteArray(total, Qt::Uninitialized);
+            written = 0;
+            zs = inflater.stream();
+            if (!zs)
+                return InflateStatus::failed;
+            zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+            zs->avail_in = static_cast<uInt>(input.size());
+            status = inflateOnward(zs, buffer.data(), total, written);
+        } else if (status == InflateStatus::ended) {
+            status = InflateStatus::full;
+        }
+    }
+    if (status == InflateStatus::failed)
+        written = 0;
     // The stream points into the caller's buffers no longer than this call.
     zs->next_in = nullptr;
     zs->next_out = nullptr;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/PayloadCompression.h"
+
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+#include <algorithm>
 #include <optional>
 
 namespace tavlo {
@@ -65,6 +68,23 @@ inline constexpr qint64 kSmallNumber = 2'147'483'647;
 // Dates: the years 2000 to 9999, in UTC.
 QDateTime earliestDate();
 QDateTime latestDate();
+
+// The bytes a session's compressed data (a record's payload, a stored map
+// or history) may decode to, bounded before any is decoded: a session's
+// values (samples, counts, times) compress a few times over, a long idle
+// one's repeated zeros some thirty times; kDecodedExpansion times the
+// compressed bytes, at least kDecodedFloor for any small session, within
+// the cap of every payload. A longer decode is refused: it is a bomb, not
+// a session, and its work stays in proportion to its size.
+inline constexpr qsizetype kDecodedFloor = 4 * 1024 * 1024;
+inline constexpr qsizetype kDecodedExpansion = 64;
+inline qsizetype decodedBound(qsizetype compressedBytes)
+{
+    const qsizetype expanded = compressedBytes > PayloadCompression::kDecodeCap / kDecodedExpansion
+                                   ? PayloadCompression::kDecodeCap
+                                   : compressedBytes * kDecodedExpansion;
+    return std::min(PayloadCompression::kDecodeCap, std::max(kDecodedFloor, expanded));
+}
 
 // The most keystrokes a session of this run can count: kKeysPerSecond
 // over it and one second more (a run under a second is measured as one).

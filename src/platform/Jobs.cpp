@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 TAVLO_LOGGING_CATEGORY(lcJobs, "com.tavlo.Jobs")
@@ -74,6 +75,7 @@ struct JobRun {
     ErasedWork spent;
     bool runsToEnd = false;
     bool started = false;
+    std::thread::id worker;  // the thread that runs the work, once started
     bool abandoned = false;  // cancelled before the worker took it
     bool ended = false;
     bool taken = false;  // its delivery was looked at on the GUI thread
@@ -109,6 +111,9 @@ struct JobsCore {
     explicit JobsCore(JobRunner r) : runner(std::move(r)) {}
     JobRunner runner;
     QHash<QString, std::shared_ptr<Job>> bySlot;
+    // Every hand-over of this owner's jobs that may still run, cancelled
+    // ones too: the owner's end waits for those under way.
+    std::vector<std::weak_ptr<JobRun>> runs;
     std::function<void()> quitStep;
     quint64 slotsNamed = 0;
 };
@@ -416,6 +421,7 @@ bool perform(const std::shared_ptr<JobRun>& run)
         }
         work = std::exchange(run->work, {});
         run->started = true;
+        run->worker = std::this_thread::get_id();
     }
     detail::Delivery delivery;
     try {
@@ -461,6 +467,10 @@ void dispatch(JobsCore* core, const std::shared_ptr<Job>& job)
         holdUntilEnded(run, job->writes);
     } else {
         job->run = run;
+        if (core) {
+            std::erase_if(core->runs, [](const std::weak_ptr<JobRun>& held) { return held.expired(); });
+            core->runs.push_back(run);
+        }
     }
     const std::weak_ptr<Job> weakJob = job;
     job->runner->run(job->spec.priority, [run, weakJob] {
@@ -646,6 +656,35 @@ bool runUntakenChangesHere()
     return ran;
 }
 
+// The owner's end: every work of it that a worker runs now (a cancelled one
+// too) is waited for, so no work reads the owner, or what it was given,
+// after they are gone. A work not yet taken never runs (the cancel let it
+// go), and a change the user asked for runs on without its owner, holding
+// what it uses. A work running on this very thread (its owner let go from
+// inside it) is not waited for.
+void waitForWorkUnderWay(JobsCore& core)
+{
+    const std::thread::id here = std::this_thread::get_id();
+    std::vector<std::shared_ptr<JobRun>> underWay;
+    for (const std::weak_ptr<JobRun>& weakRun : std::exchange(core.runs, {})) {
+        const std::shared_ptr<JobRun> run = weakRun.lock();
+        if (!run)
+            continue;
+        std::lock_guard lock(run->mutex);
+        if (run->started && !run->ended && !run->runsToEnd && run->worker != here)
+            underWay.push_back(run);
+    }
+    if (underWay.empty())
+        return;
+    std::unique_lock lock(endedMutex);
+    endedChanged.wait(lock, [&underWay] {
+        return std::all_of(underWay.begin(), underWay.end(), [](const std::shared_ptr<JobRun>& run) {
+            std::lock_guard runLock(run->mutex);
+            return run->ended;
+        });
+    });
+}
+
 }  // namespace
 
 Jobs::Jobs(JobRunner runner) : core_(std::make_shared<JobsCore>(std::move(runner)))
@@ -662,6 +701,7 @@ Jobs::~Jobs()
         cores.erase(std::remove(cores.begin(), cores.end(), core_.get()), cores.end());
     }
     cancelAllOf(*core_);
+    waitForWorkUnderWay(*core_);
 }
 
 void Jobs::startErased(const QString& slot, JobSpec spec, detail::ErasedWork work)

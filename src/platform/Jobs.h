@@ -54,8 +54,10 @@ struct JobSpec {
     // settle), and its work is never asked to stop. Its result lands however
     // its reads moved (never dropped as stale nor run again); only its slot
     // starting again, its owner going or the process ending first drop it,
-    // so what must outlast those is made in the work, never in `done`. The
-    // quit makes it on its own thread when no worker took it, and takes it in.
+    // so what must outlast those is made in the work, never in `done`; its
+    // owner's end does not wait for it, so the work holds, shared, all it
+    // uses. The quit makes it on its own thread when no worker took it, and
+    // takes it in.
     bool runsToEnd = false;
 };
 
@@ -93,7 +95,10 @@ decltype(auto) invokeWork(Work& work, const JobStop& stop)
 // in one named slot of it:
 //
 // - starting a slot again cancels the job before (its result never lands);
-// - the owner going (this object's destructor) cancels every job;
+// - the owner going (this object's destructor) cancels every job and waits
+//   for the works a worker runs now, cancelled ones too: a work may read
+//   its owner and what the owner was given to outlive it, never something
+//   another owner may free meanwhile (that it holds, shared);
 // - `done` runs on the GUI thread with the work's result, only while every
 //   source the job read is still at the revision it read; otherwise the
 //   result is dropped or the job runs again, as its JobSpec says, so the
@@ -101,7 +106,8 @@ decltype(auto) invokeWork(Work& work, const JobStop& stop)
 // - only a change moves a source: a job whose work never ran, or whose
 //   `done` alone writes and did not land, outdates nothing;
 // - a change the user asked for (`runsToEnd`) is made once started,
-//   whatever becomes of its slot or owner, and lands however its reads moved;
+//   whatever becomes of its slot or owner (holding what it uses), and lands
+//   however its reads moved;
 // - the quit (finishAllForQuit) first runs every owner's quit step, then
 //   takes in each job that ends within the bound (and the writes of
 //   cancelled ones whose work returned), makes and takes in the changes the

@@ -57,15 +57,15 @@ QFuture<void> CloudSyncService::runInitialBackfill()
     const QString profileId = store->profileId();
 
     // Up to 10,000 rows: read on the database queue, not the GUI thread.
-    // The store lives on the GUI thread while sync uses it; a store gone
-    // meanwhile reads as a failure. Links written for another folder (or a
+    // The store lives on the GUI thread while sync uses it; the work holds
+    // it while it reads. Links written for another folder (or a
     // zone since lost) are dropped first, in their own write: whatever was
     // killed before, the sessions that folder lacks are read as unsynced.
     jobs_.start(
         QStringLiteral("backfill"), JobSpec{.reads = {engineSource_}},
-        [store, key = linkOwner(), trust = trustUnownedLinks_]() {
+        [store = SessionStore::held(store), key = linkOwner(), trust = trustUnownedLinks_]() {
             BackfillReadResult result;
-            SessionStore* s = store.data();
+            SessionStore* s = store.get();
             if (!s) {
                 result.unsynced = QStringLiteral("The history is no longer available.");
                 return result;

@@ -211,8 +211,8 @@ void CloudSyncService::renewLinkKey(bool thenBackfill)
     // key too, so a kill before this lands loses nothing.
     jobs_.start(
         QStringLiteral("links"), JobSpec{},
-        [store, key = linkOwner()]() -> std::optional<qint64> {
-            SessionStore* s = store.data();
+        [store = SessionStore::held(store), key = linkOwner()]() -> std::optional<qint64> {
+            SessionStore* s = store.get();
             if (!s)
                 return std::nullopt;
             try {
@@ -309,8 +309,9 @@ QFuture<bool> CloudSyncService::applyFetchedChanges(const cloud::FetchedRecordZo
     const Read fetchedBy = engineSource_.read();
     jobs_.start(
         jobs_.uniqueSlot(QStringLiteral("inbound")), JobSpec{},
-        [store, modifications = changes.modifications, deletions = changes.deletions, key = linkOwner()]() {
-            SessionStore* s = store.data();
+        [store = SessionStore::held(store), modifications = changes.modifications, deletions = changes.deletions,
+         key = linkOwner()]() {
+            SessionStore* s = store.get();
             if (!s)
                 return InboundBatchOutcome{false, true};
             return applyInboundBatch(*s, modifications, deletions, key);

@@ -30,8 +30,8 @@ void CloudSyncService::compareWithFolder(const std::shared_ptr<cloud::SyncEngine
             const quint64 comparison = ++folderComparisons_;
             jobs_.start(
                 jobs_.uniqueSlot(QStringLiteral("compare with folder")), JobSpec{},
-                [store, holdings, key = linkOwner()]() -> std::optional<FolderComparison> {
-                    SessionStore* s = store.data();
+                [store = SessionStore::held(store), holdings, key = linkOwner()]() -> std::optional<FolderComparison> {
+                    SessionStore* s = store.get();
                     if (!s)
                         return std::nullopt;
                     try {

@@ -52,8 +52,9 @@ CloudSyncService::nextBatch(const cloud::SendChangesContext& context, cloud::Syn
         return cloud::finishedFuture(Answer());
 
     auto tally = std::make_shared<OutboundTally>();
-    cloud::RecordProvider provider = [store, tally](const cloud::RecordID& id) {
-        return materialiseRecord(store.data(), id, *tally);
+    // Runs on the pool: it holds the store while it reads.
+    cloud::RecordProvider provider = [store = SessionStore::held(store), tally](const cloud::RecordID& id) {
+        return materialiseRecord(store.get(), id, *tally);
     };
     auto promise = std::make_shared<QPromise<Answer>>();
     promise->start();
@@ -231,8 +232,8 @@ void CloudSyncService::recordSendResults(const QList<SessionLinkPair>& pairs, co
     // of their own: a later send does not call off an earlier one's links.
     jobs_.start(
         jobs_.uniqueSlot(QStringLiteral("send results")), JobSpec{.priority = TaskPriority::userInitiated},
-        [store, pairs, confirmedDeletions, syncedAt = clock().now(), key = linkOwner()] {
-            SessionStore* s = store.data();
+        [store = SessionStore::held(store), pairs, confirmedDeletions, syncedAt = clock().now(), key = linkOwner()] {
+            SessionStore* s = store.get();
             if (!s)
                 return;
             if (!pairs.isEmpty()) {

@@ -63,9 +63,9 @@ void CloudSyncService::refreshUnsyncedCount()
     // A newer count calls the one before off, so none lands out of order.
     jobs_.start(
         QStringLiteral("count"), JobSpec{},
-        [store]() -> std::optional<qint64> {
+        [store = SessionStore::held(store)]() -> std::optional<qint64> {
             try {
-                SessionStore* s = store.data();
+                SessionStore* s = store.get();
                 return s ? std::optional(s->unsyncedCount()) : std::nullopt;
             } catch (const std::exception&) {
                 return std::nullopt;  // the count keeps its value; nothing is logged

@@ -247,7 +247,12 @@ std::optional<QByteArray> readAsset(const cloud::Record& record, const QString& 
         throw CodecError::decodeFailed(exceeds);
     if (!read)
         return std::nullopt;
-    const QByteArray inflated = tavloDecompressed(*read);
+    // Decoded no further than an asset may hold: one that would is refused
+    // before the rest is spent on it.
+    bool pastCap = false;
+    const QByteArray inflated = tavloDecompressed(*read, kMaxAssetBytes + 1, &pastCap);
+    if (pastCap)
+        throw CodecError::decodeFailed(exceeds);
     // A marked file that does not inflate comes back as it is; texts are
     // UTF-8, which never starts with the marker, so it is no text.
     const bool marked = read->startsWith("\x1f\x9d");

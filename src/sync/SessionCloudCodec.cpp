@@ -96,10 +96,12 @@ SessionResult sessionResult(const cloud::Record& record)
     const std::optional<QByteArray> payload = record.bytesValue(QStringLiteral("payload"));
     if (!payload)
         throw CodecError::missingPayload();
+    // No record is written larger: nothing is spent on one that is.
+    checkPayloadSize(payload->size());
 
-    // Unmarked bytes, and bytes that do not inflate within its cap, come back
-    // as they are and fail as JSON below.
-    const QByteArray bytes = tavloDecompressed(*payload);
+    // Unmarked bytes, and bytes that do not inflate within a session's
+    // bound, come back as they are and fail as JSON below.
+    const QByteArray bytes = tavloDecompressed(*payload, SessionLimits::decodedBound(payload->size()));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)

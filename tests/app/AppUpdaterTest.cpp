@@ -4,6 +4,7 @@
 #include "app/views/UpdateDialog.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
+#include "support/WorkClock.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -147,15 +148,7 @@ TEST(AppUpdater, TheNetworkFetchStopsPastOneMebibyte)
     std::optional<UpdateFeedResponse> response;
     AppUpdater::fetchOverNetwork(network, QUrl(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(server.serverPort())),
                                  [&](const UpdateFeedResponse& r) { response = r; });
-    // processEvents with a time limit does not wait for events: spin against
-    // a deadline, which a loaded machine needs.
-    QElapsedTimer waited;
-    waited.start();
-    while (!response && waited.elapsed() < 60'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(2);
-    }
-    ASSERT_TRUE(response);
+    ASSERT_TRUE(test::waitUntil([&] { return response.has_value(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(response->tooLarge);
     EXPECT_TRUE(response->body.isEmpty());
 }

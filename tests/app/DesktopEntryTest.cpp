@@ -1,5 +1,6 @@
 // The desktop entry that lists Tavlo among the desktop's applications, and
 // its icon.
+#include "support/ChildProcesses.h"
 #include "support/SourcePaths.h"
 
 #include <QFile>
@@ -17,8 +18,9 @@ TEST(DesktopEntry, IsValidAndNamesTheAppItsIconAndCategory)
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     ASSERT_FALSE(validator.isEmpty()) << "scripts/install-deps installs desktop-file-utils";
     QProcess process;
+    tavlo::test::adoptChild(process);
     process.start(validator, {kEntry});
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(-1));
     EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 

@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/views/SettingsWindowController.h"
 #include "support/KeyInput.h"
+#include "support/WorkClock.h"
 #include "window/ContentView.h"
 #include "window/MainWindow.h"
 
@@ -50,7 +51,7 @@ TEST(MenuBarBuilder, TheAppsCompositionAnswersItsKeysAndItems)
     menus.attach(window.menuBar());
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::busyBoundMs(std::chrono::seconds(5))));
     QApplication::processEvents();
     QApplication::processEvents();
 

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Scheduler.h"
 #include "support/KeyInput.h"
+#include "support/WorkClock.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -145,7 +146,7 @@ TEST(MenuBarBuilder, AnOpenMenuKeepsTheMainWindowFocused)
     popup.resize(50, 50);
     popup.show();
     popup.requestActivate();
-    if (!QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &popup; }, 1000)) {
+    if (!test::waitUntil([&] { return QGuiApplication::focusWindow() == &popup; }, std::chrono::seconds(1))) {
         // The platform gave the popup no focus: report it as the desktop would.
         QMetaObject::invokeMethod(qGuiApp, "focusWindowChanged", Qt::DirectConnection, Q_ARG(QWindow*, &popup));
     }

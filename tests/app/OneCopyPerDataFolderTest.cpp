@@ -3,9 +3,11 @@
 // second launch on the same data folder brings the first forward and ends.
 #include "app/SingleInstance.h"
 #include "platform/AppPaths.h"
+#include "support/ChildProcesses.h"
 #include "support/ScopedEnv.h"
 #include "support/SourcePaths.h"
 #include "support/TempHome.h"
+#include "support/WorkClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,7 +104,7 @@ TEST_F(OneCopyPerDataFolder, ASecondCopyBringsTheFirstForward)
         SingleInstance second;
         EXPECT_STREQ(claimText(second.claim()), "another") << "two copies run on one data folder";
         if (activated.isEmpty() && c.raised)
-            activated.wait(10'000);
+            activated.wait(test::busyBoundMs(std::chrono::seconds(10)));
         EXPECT_EQ(activated.size(), c.raised ? 1 : 0) << "whether the first copy was brought forward";
 
         // Another data folder is another copy's business.
@@ -121,10 +123,12 @@ TEST_F(OneCopyPerDataFolder, AKilledCopyLetsTheDataFolderGo)
     const QByteArray encoded = QFile::encodeName(lock);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    const pid_t self = ::getpid();
     const pid_t holder = ::fork();
     if (holder == 0) {
         // Holds the lock as a copy that listens nowhere would, until killed.
         // Only async-signal-safe calls here.
+        test::becomeChild(self);
         const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT, 0600);
         const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::ftruncate(fd, 0) == 0 && ::write(fd, "\n", 1) == 1;
         const char state = held ? 'H' : 'F';
@@ -132,6 +136,8 @@ TEST_F(OneCopyPerDataFolder, AKilledCopyLetsTheDataFolderGo)
         while (true)
             ::pause();
     }
+    // Killed with the test whatever ends it.
+    test::ForkedChild held(holder);
     ::close(ready[1]);
     char state = 0;
     ASSERT_EQ(::read(ready[0], &state, 1), 1);
@@ -141,9 +147,7 @@ TEST_F(OneCopyPerDataFolder, AKilledCopyLetsTheDataFolderGo)
     SingleInstance whileHeld;
     EXPECT_STREQ(claimText(whileHeld.claim()), "another");
 
-    ::kill(holder, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    held.stop();
     SingleInstance afterKill;
     EXPECT_STREQ(claimText(afterKill.claim()), "first");
     SingleInstance next;
@@ -159,16 +163,15 @@ TEST_F(OneCopyPerDataFolder, TheAppLaunchedAgainExitsAndRaisesTheFirst)
     QSignalSpy activated(&first, &SingleInstance::activationRequested);
 
     QProcess second;
+    test::adoptChild(second);
     QSignalSpy finished(&second, &QProcess::finished);
     second.start(test::builtProgram(TAVLO_APP_BINARY), {});
-    const bool ended = finished.wait(30'000);
-    if (!ended) {
-        second.kill();
-        second.waitForFinished();
-    }
+    const bool ended = finished.wait(test::busyBoundMs(std::chrono::seconds(30)));
+    if (!ended)
+        test::stopChild(second);
     ASSERT_TRUE(ended) << "the second launch runs beside the first";
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     if (activated.isEmpty())
-        activated.wait(10'000);
+        activated.wait(test::busyBoundMs(std::chrono::seconds(10)));
     EXPECT_EQ(activated.size(), 1) << "the first copy was not brought forward";
 }

@@ -9,6 +9,7 @@
 #include "model/LearnProgress.h"
 #include "platform/SerialQueue.h"
 #include "settings/ThemeManager.h"
+#include "support/WorkClock.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -288,6 +289,6 @@ TEST(ProfilesMenu, TheNamePromptTakesTheFocusInItsField)
         buttons << button->text() + (button->isDefault() ? QStringLiteral("*") : QString());
     EXPECT_EQ(buttons, (QStringList{"OK*", "Cancel"}));
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), test::busyBoundMs(std::chrono::seconds(5))));
     EXPECT_EQ(dialog->focusWidget(), field);
 }

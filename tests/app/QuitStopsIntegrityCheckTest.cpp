@@ -4,6 +4,7 @@
 #include "db/DatabaseQueue.h"
 #include "platform/UserDefaults.h"
 #include "support/IntegrityProbe.h"
+#include "support/WorkClock.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -60,7 +61,8 @@ TEST(QuitStopsIntegrityCheck, QuittingStopsACheckRunningOnTheDatabaseQueue)
 
     probe.arm(1, [&] {
         std::unique_lock lock(mutex);
-        stopAsked.wait_for(lock, std::chrono::seconds(10), [&] { return asked; });
+        stopAsked.wait_for(lock, std::chrono::milliseconds(test::busyBoundMs(std::chrono::seconds(10))),
+                           [&] { return asked; });
     });
     manager.scheduleWeeklyIntegrityCheck();
     probe.waitForCalls(1);

@@ -3,6 +3,7 @@
 // someone else, and a listener of another user answering in its place.
 #include "app/SingleInstance.h"
 #include "support/ScopedEnv.h"
+#include "support/WorkClock.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,8 @@ ForeignListener listenAsNobody(const QString& path, bool bindAsRoot, const std::
         return seen;
     }
 
+    // Asked before the fork: the child may call only what is safe there.
+    const int bound = test::busyBoundMs(std::chrono::seconds(10));
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(report[0]);
@@ -216,12 +219,12 @@ ForeignListener listenAsNobody(const QString& path, bool bindAsRoot, const std::
         if (!ok)
             ::_exit(0);
         pollfd waits[2] = {{fd, POLLIN, 0}, {control[0], POLLIN, 0}};
-        if (::poll(waits, 2, 10'000) > 0 && (waits[0].revents & POLLIN)) {
+        if (::poll(waits, 2, bound) > 0 && (waits[0].revents & POLLIN)) {
             const int connection = ::accept(fd, nullptr, nullptr);
             char bytes[64];
             ssize_t total = 0;
             pollfd in{connection, POLLIN, 0};
-            while (total < ssize_t(sizeof(bytes)) && ::poll(&in, 1, 10'000) == 1) {
+            while (total < ssize_t(sizeof(bytes)) && ::poll(&in, 1, bound) == 1) {
                 const ssize_t n = ::read(connection, bytes + total, sizeof(bytes) - size_t(total));
                 if (n <= 0)
                     break;

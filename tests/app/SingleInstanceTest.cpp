@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
+#include "support/ChildProcesses.h"
 #include "support/SourcePaths.h"
 #include "support/TempHome.h"
+#include "support/WorkClock.h"
 
 #include <QFile>
 #include <QProcess>
@@ -38,13 +40,17 @@ TEST(SingleInstance, ASecondLaunchRaisesTheFirstAndExits)
     QSignalSpy activated(&first, &SingleInstance::activationRequested);
 
     QProcess second;
+    test::adoptChild(second);
     QSignalSpy finished(&second, &QProcess::finished);
     second.start(test::builtProgram(TAVLO_APP_BINARY), {});
-    ASSERT_TRUE(finished.wait(60'000)) << second.readAllStandardError().toStdString();
+    const bool ended = finished.wait(test::busyBoundMs(std::chrono::seconds(60)));
+    if (!ended)
+        test::stopChild(second);
+    ASSERT_TRUE(ended) << second.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     if (activated.isEmpty())
-        activated.wait(10'000);
+        activated.wait(test::busyBoundMs(std::chrono::seconds(10)));
     EXPECT_EQ(activated.size(), 1);
 }
 
@@ -65,6 +71,6 @@ TEST(SingleInstance, AStaleSocketIsTakenOverAndEachHomeHasItsOwn)
 
     SingleInstance second;
     EXPECT_EQ(second.claim(), SingleInstance::Claim::another);
-    ASSERT_TRUE(activated.wait(10'000));
+    ASSERT_TRUE(activated.wait(test::busyBoundMs(std::chrono::seconds(10))));
     EXPECT_EQ(activated.size(), 1);
 }

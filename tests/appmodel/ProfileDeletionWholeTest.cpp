@@ -59,7 +59,7 @@ struct Launch {
         };
         d.clock = &computer.clock;
         d.health = &computer.health;
-        history = std::make_unique<SessionStore>(std::move(d));
+        history = std::make_shared<SessionStore>(std::move(d));
         coordinator = std::make_unique<StoreProfileCoordinator>(*history);
         service = std::make_unique<ProfileService>(
             *coordinator, ProfileStore([&computer] { return computer.database; }, computer.clock), settings, themes,
@@ -77,7 +77,7 @@ struct Launch {
     ManualScheduler scheduler{computer.clock};
     AppViewModel settings{computer.defaults};
     ThemeManager themes{computer.defaults};
-    std::unique_ptr<SessionStore> history;
+    std::shared_ptr<SessionStore> history;
     std::unique_ptr<StoreProfileCoordinator> coordinator;
     std::unique_ptr<ProfileService> service;
 };

@@ -6,6 +6,7 @@
 #include "ArchiveTestSupport.h"
 #include "support/FolderOnlyDialogs.h"
 #include "support/PoolSupport.h"
+#include "support/WorkClock.h"
 
 #include "backup/BackupService.h"
 #include "backup/BackupTabController.h"
@@ -58,7 +59,8 @@ public:
     bool waitUntilStopped()
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return stopped_; });
+        return changed_.wait_for(lock, std::chrono::milliseconds(test::busyBoundMs(std::chrono::seconds(30))),
+                                 [this] { return stopped_; });
     }
 
 protected:

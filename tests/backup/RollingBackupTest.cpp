@@ -3,6 +3,7 @@
 #include "ArchiveTestSupport.h"
 #include "db/ForwardingWriter.h"
 #include "support/PoolSupport.h"
+#include "support/WorkClock.h"
 
 #include "backup/BackupService.h"
 #include "platform/AppActivation.h"
@@ -447,9 +448,8 @@ TEST(RollingBackup, LatestBackupIsTheNewestPackage)
     auto latest = [](BackupFixture& f) {
         std::optional<std::optional<QString>> result;
         f.service->latestBackupURL([&result](std::optional<QString> url) { result = url; });
-        QElapsedTimer timer;
-        timer.start();
-        while (!result && timer.elapsed() < 30'000) {
+        test::WorkClock timer;
+        while (!result && !timer.passed(std::chrono::seconds(30))) {
             sharedPool().waitForDone(20);
             QCoreApplication::processEvents();
         }

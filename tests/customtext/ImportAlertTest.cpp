@@ -2,6 +2,7 @@
 // return at once, so an import's completion never runs an event loop of
 // its own (inside which another completion could run).
 #include "customtext/views/CustomTextManagerView.h"
+#include "support/WorkClock.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -29,7 +30,7 @@ TEST(ImportAlertNoNestedLoop, TheAlertOpensOverTheWindowAndReturnsAtOnce)
     QWidget window;
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::busyBoundMs(std::chrono::seconds(5))));
     const CustomTextManagerView::Desktop desktop = CustomTextManagerView::Desktop::standard();
     using Style = CustomTextManagerView::Desktop::Style;
     for (const Style style : {Style::warning, Style::informational}) {

@@ -177,7 +177,7 @@ struct StoreOnMemory {
     DatabaseHealth health{defaults};
     RecordingCloudSync cloud;
     std::shared_ptr<InMemoryDatabase> db;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 
     explicit StoreOnMemory(std::function<void(Connection&)> prepare = {}, const QString& upTo = {})
         : db(migratedMemoryDatabase(clock, std::move(prepare), upTo))
@@ -187,7 +187,7 @@ struct StoreOnMemory {
         d.clock = &clock;
         d.health = &health;
         d.cloudSync = &cloud;
-        store = std::make_unique<SessionStore>(std::move(d));
+        store = std::make_shared<SessionStore>(std::move(d));
     }
 
     qint64 count(const QString& sql, const StatementArguments& arguments = {})
@@ -197,18 +197,18 @@ struct StoreOnMemory {
 
     // Another store over the same rows, reached through `database` (a
     // wrapper of `db` that steps in on its reads and writes).
-    std::unique_ptr<SessionStore> storeOver(std::shared_ptr<DatabaseWriter> database)
+    std::shared_ptr<SessionStore> storeOver(std::shared_ptr<DatabaseWriter> database)
     {
         SessionStore::Dependencies d;
         d.dbProvider = [database = std::move(database)]() -> std::shared_ptr<DatabaseWriter> { return database; };
         d.clock = &clock;
         d.health = &health;
-        return std::make_unique<SessionStore>(std::move(d));
+        return std::make_shared<SessionStore>(std::move(d));
     }
 
     // Another store over the same rows, with its own row limit and chunk
     // size (0: the store's defaults).
-    std::unique_ptr<SessionStore> storeWith(qint64 rowLimit, qint64 chunkRows = 0)
+    std::shared_ptr<SessionStore> storeWith(qint64 rowLimit, qint64 chunkRows = 0)
     {
         SessionStore::Dependencies d;
         d.dbProvider = [database = db]() -> std::shared_ptr<DatabaseWriter> { return database; };
@@ -216,7 +216,7 @@ struct StoreOnMemory {
         d.health = &health;
         d.statsRowLimit = rowLimit;
         d.statsReadChunkRows = chunkRows;
-        return std::make_unique<SessionStore>(std::move(d));
+        return std::make_shared<SessionStore>(std::move(d));
     }
 };
 

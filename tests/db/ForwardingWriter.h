@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DatabaseWriter.h"
+#include "support/WorkClock.h"
 
 #include <QString>
 #include <atomic>
@@ -83,7 +84,8 @@ public:
     bool wait() const
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        return changed_.wait_for(lock, std::chrono::milliseconds(busyBoundMs(std::chrono::seconds(10))),
+                                 [this] { return open_; });
     }
 
 private:

@@ -405,7 +405,7 @@ TEST(LegacyImport, ASessionKeptAsPlainJsonIsImported)
 // A session store over a manager's database, as a launch makes it.
 struct StoreOnManager {
     RecordingCloudSync cloud;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 
     StoreOnManager(DatabaseManager& manager, DbFixture& f)
     {
@@ -414,7 +414,7 @@ struct StoreOnManager {
         d.clock = &f.clock;
         d.health = &f.health;
         d.cloudSync = &cloud;
-        store = std::make_unique<SessionStore>(std::move(d));
+        store = std::make_shared<SessionStore>(std::move(d));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "learn/LearnEngine.h"
 #include "settings/SettingDeclarations.h"
 #include "support/LogCapture.h"
+#include "support/WorkClock.h"
 #include "text/WordListProvider.h"
 
 #include <QRegularExpression>
@@ -144,7 +145,8 @@ public:
     bool waitUntilReached()
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return reached_; });
+        return changed_.wait_for(lock, std::chrono::milliseconds(test::busyBoundMs(std::chrono::seconds(30))),
+                                 [this] { return reached_; });
     }
     void open()
     {

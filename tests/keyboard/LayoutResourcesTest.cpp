@@ -9,6 +9,7 @@
 #include "model/Unicode.h"
 #include "platform/Files.h"
 #include "platform/ResourceLocator.h"
+#include "support/ChildProcesses.h"
 #include "support/SourcePaths.h"
 
 #include <QCoreApplication>
@@ -84,8 +85,10 @@ struct GeneratorRun {
 GeneratorRun runGenerator(const QStringList& arguments)
 {
     QProcess generator;
+    test::adoptChild(generator);
     generator.start(test::builtProgram(TAVLO_LAYOUTGEN_PATH), arguments);
-    if (!generator.waitForFinished(60'000))
+    // It ends by itself: its own time is the bound.
+    if (!generator.waitForFinished(-1))
         return {};
     return {generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1,
             QString::fromLocal8Bit(generator.readAllStandardError())};

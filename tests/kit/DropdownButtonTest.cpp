@@ -1,6 +1,7 @@
 #include "kit/DropdownButton.h"
 #include "KitTestSupport.h"
 #include "kit/PopoverMenuItem.h"
+#include "support/WorkClock.h"
 
 #include <QLabel>
 #include <QTest>
@@ -68,7 +69,7 @@ TEST(DropdownButton, TheSameFaceSetAgainPaintsNothing)
     window.resize(400, 100);
     DropdownButton* button = makeButton(&window, QStringLiteral("Top 200"));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::busyBoundMs(std::chrono::seconds(5))));
     QApplication::processEvents();
     struct PaintCount : QObject {
         int paints = 0;

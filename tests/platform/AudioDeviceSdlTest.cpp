@@ -5,6 +5,7 @@
 #include "platform/audio/AudioPlayerNode.h"
 #include "platform/audio/SdlAudioDevice.h"
 #include "support/AudioTestSupport.h"
+#include "support/WorkClock.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -54,7 +55,8 @@ TEST(AudioDeviceSdl, OpensStartsRendersStopsAndClosesOnTheDummyDriver)
     {
         // Waits for SDL's thread to render the loop (a few milliseconds).
         std::unique_lock lock(watch.mutex);
-        ASSERT_TRUE(watch.heard.wait_for(lock, std::chrono::seconds(10), [&] { return watch.peak > 0; }));
+        ASSERT_TRUE(watch.heard.wait_for(lock, std::chrono::milliseconds(test::busyBoundMs(std::chrono::seconds(10))),
+                                         [&] { return watch.peak > 0; }));
         EXPECT_EQ(watch.frames, AudioMixer::kDeviceBufferFrames);
         EXPECT_FLOAT_EQ(watch.peak, 0.5f);
     }

@@ -6,6 +6,7 @@
 #include "platform/audio/BackgroundAudioDevice.h"
 #include "support/AudioTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/WorkClock.h"
 
 #include <QThread>
 #include <chrono>
@@ -36,11 +37,12 @@ struct SlowOutput {
         }
         changed.notify_all();
     }
-    // Waits (at most 5 s) until the open has begun.
+    // Waits (at most 5 s of a quiet machine) until the open has begun.
     bool opening()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return openedOn != nullptr; });
+        return changed.wait_for(lock, std::chrono::milliseconds(test::busyBoundMs(std::chrono::seconds(5))),
+                                [this] { return openedOn != nullptr; });
     }
     QStringList callsSoFar()
     {
@@ -56,7 +58,8 @@ struct SlowOutput {
             std::unique_lock lock(output_.mutex);
             output_.openedOn = QThread::currentThread();
             output_.changed.notify_all();
-            output_.changed.wait_for(lock, std::chrono::seconds(5), [this] { return output_.released; });
+            output_.changed.wait_for(lock, std::chrono::milliseconds(test::busyBoundMs(std::chrono::seconds(5))),
+                                     [this] { return output_.released; });
             output_.calls << QStringLiteral("start");
             return std::nullopt;
         }

@@ -4,12 +4,13 @@
 #include "platform/DesktopAccessibility.h"
 #include "platform/AccessibilityPrefs.h"
 #include "platform/PortalDesktopAccessibility.h"
+#include "support/ChildProcesses.h"
+#include "support/WorkClock.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -187,24 +188,22 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 struct PrivateBus {
     QProcess daemon;
     QProcess portal;
+    PrivateBus()
+    {
+        test::adoptChild(daemon);
+        test::adoptChild(portal);
+    }
     ~PrivateBus()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("tavlo-test-client"));
-        for (QProcess* process : {&portal, &daemon}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
-        }
+        for (QProcess* process : {&portal, &daemon})
+            test::stopChild(*process);
     }
 };
 
 bool spinUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(10'000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
+    return test::waitUntil(done, std::chrono::seconds(10));
 }
 
 }  // namespace
@@ -257,8 +256,8 @@ TEST(DesktopAccessibility, ARealPortalIsReadWithoutBlockingAndFollowed)
     PrivateBus bus;
     bus.daemon.start(daemon,
                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.daemon.waitForStarted());
-    ASSERT_TRUE(bus.daemon.waitForReadyRead(10'000));
+    ASSERT_TRUE(bus.daemon.waitForStarted(-1));
+    ASSERT_TRUE(bus.daemon.waitForReadyRead(test::busyBoundMs(std::chrono::seconds(10))));
     const QString address = QString::fromUtf8(bus.daemon.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
 
@@ -268,9 +267,9 @@ TEST(DesktopAccessibility, ARealPortalIsReadWithoutBlockingAndFollowed)
     bus.portal.setProcessChannelMode(QProcess::SeparateChannels);
     bus.portal.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=FakeSettingsPortalProcess.ServesUntilItsInputCloses")});
-    ASSERT_TRUE(bus.portal.waitForStarted());
+    ASSERT_TRUE(bus.portal.waitForStarted(-1));
     QByteArray said;
-    while (!said.contains("ready\n") && bus.portal.waitForReadyRead(10'000))
+    while (!said.contains("ready\n") && bus.portal.waitForReadyRead(test::busyBoundMs(std::chrono::seconds(10))))
         said += bus.portal.readAllStandardOutput();
     ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
 
@@ -293,7 +292,7 @@ TEST(DesktopAccessibility, ARealPortalIsReadWithoutBlockingAndFollowed)
     ASSERT_TRUE(spinUntil([&] { return !prefs.reduceMotion(); }));
     EXPECT_EQ(wishes(reader), "off/on");
     bus.portal.closeWriteChannel();
-    EXPECT_TRUE(bus.portal.waitForFinished(10'000));
+    EXPECT_TRUE(bus.portal.waitForFinished(test::busyBoundMs(std::chrono::seconds(10))));
 }
 
 }  // namespace tavlo

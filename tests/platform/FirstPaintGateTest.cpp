@@ -2,6 +2,7 @@
 // window, or for the fallback when nothing paints; other work never waits.
 #include "platform/FirstPaintGate.h"
 #include "platform/Background.h"
+#include "support/WorkClock.h"
 
 #include <QApplication>
 #include <QTest>
@@ -59,8 +60,8 @@ TEST(FirstPaintGate, BackWorkWaitsForTheFirstPaintWhileOtherWorkRunsAtOnce)
     QWidget window;
     window.resize(200, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaintGate::isClosed(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::busyBoundMs(std::chrono::seconds(5))));
+    ASSERT_TRUE(test::waitUntil([] { return !FirstPaintGate::isClosed(); }, std::chrono::seconds(10)));
     sharedPool().waitForDone();
     EXPECT_TRUE(ran.has(0) && ran.has(1));
     // Open, the gate holds nothing more.
@@ -79,7 +80,7 @@ TEST(FirstPaintGate, WithNothingPaintedTheFallbackLetsTheWorkGo)
     onPool(sharedPool(), QueueOrder::back)(ran.job(0));
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran.has(0));
-    ASSERT_TRUE(QTest::qWaitFor([] { return !FirstPaintGate::isClosed(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([] { return !FirstPaintGate::isClosed(); }, std::chrono::seconds(10)));
     sharedPool().waitForDone();
     EXPECT_TRUE(ran.has(0));
 }

@@ -14,6 +14,8 @@
 //   overtaken is applied; a change the user asked for is made even when its
 //   owner went or its slot started again, also while it waited for earlier
 //   writes;
+// - an owner's end returns only once every work of it inside a worker has
+//   returned (a change the user asked for runs on);
 // - the quit takes in what ended, makes and takes in every change the user
 //   asked for that no worker took (also one the cancels past the bound
 //   free), lets go of every write whose work has returned, and lands
@@ -65,9 +67,10 @@ struct HeldRun {
     std::thread thread;
     std::mutex mutex;
     std::condition_variable changed;
-    bool entered = false;   // inside the request's work
-    bool released = false;  // let go by a step
-    bool finished = false;  // the wrapper returned
+    bool entered = false;                   // inside the request's work
+    bool released = false;                  // let go by a step
+    bool finished = false;                  // the wrapper returned
+    std::atomic<bool> workReturned{false};  // the request's work returned (or threw)
 
     // From the request's work, on the run's thread.
     void waitForRelease()
@@ -85,13 +88,18 @@ struct HeldRun {
     // Runs from start to end on the calling thread (a handover costs more
     // than the whole work).
     void runHere();
-    void finish()
+    // Lets the work return, from any thread.
+    void release()
     {
         {
             std::lock_guard lock(mutex);
             released = true;
         }
         changed.notify_all();
+    }
+    void finish()
+    {
+        release();
         if (thread.joinable())
             thread.join();
         state = State::returned;
@@ -347,7 +355,29 @@ void World::dropOwner(Owner& o)
     for (const auto& [slot, id] : o.lastInSlot)
         requests_[size_t(id)].overtaken = true;
     *o.alive = false;
+    // Its works inside a worker, cancelled ones too, are waited for: they
+    // return meanwhile, let go from another thread (also one that would
+    // never return). A change the user asked for runs on.
+    std::vector<HeldRun*> waited;
+    for (HeldRun* run : pending(true)) {
+        const Request& r = requests_[size_t(run->request)];
+        if (r.owner == o.id && !r.runsToEnd && run->state == HeldRun::State::running && run->entered)
+            waited.push_back(run);
+    }
+    std::thread releaser([waited] {
+        for (HeldRun* run : waited)
+            run->release();
+    });
     o.jobs.reset();
+    for (HeldRun* run : waited) {
+        if (!run->workReturned)
+            fail(QStringLiteral("o%1 went while the work of #%2 still ran").arg(o.id).arg(run->request));
+    }
+    releaser.join();
+    for (HeldRun* run : waited) {
+        run->never = false;
+        returnRun(*run);
+    }
 }
 
 Request& World::newRequest(Owner& o, const QString& slot, Kind kind)
@@ -435,8 +465,17 @@ void World::dispatched(int id, std::function<void()> work)
 // On the run's thread, while the GUI thread waits for it.
 Outcome World::perform(int id, const JobStop& stop)
 {
-    if (currentRun)
-        currentRun->waitForRelease();
+    HeldRun* const run = currentRun;
+    if (run)
+        run->waitForRelease();
+    const struct Returned {
+        HeldRun* run;
+        ~Returned()
+        {
+            if (run)
+                run->workReturned = true;
+        }
+    } returned{run};
     Request& r = requests_[size_t(id)];
     Outcome outcome;
     for (int s : r.reads)
@@ -813,6 +852,11 @@ void World::quit()
 
 void World::cleanUp()
 {
+    // The works inside a worker return first: an owner's end waits for its own.
+    for (auto& run : runs_) {
+        if (run->state == HeldRun::State::running)
+            run->finish();
+    }
     for (Owner* o : living()) {
         for (const auto& [slot, id] : o->lastInSlot)
             requests_[size_t(id)].overtaken = true;
@@ -822,8 +866,6 @@ void World::cleanUp()
     for (auto& run : runs_) {
         if (run->state == HeldRun::State::queued)
             run->runHere();
-        else if (run->state == HeldRun::State::running)
-            run->finish();
     }
     QCoreApplication::sendPostedEvents();
     runs_.clear();

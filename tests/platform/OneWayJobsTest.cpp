@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -140,14 +141,17 @@ TEST(OneWayJobs, TheOwnerGoingCancelsEveryJobAndItsWritesEndWhenTheWorkReturns)
     Source history;
     int landed = 0;
     auto owner = std::make_unique<Jobs>(held.runner());
-    // The save's work is running on a worker when its owner goes.
+    // The save's work is running on a worker when its owner goes: the
+    // owner's end waits for it, let go meanwhile.
     std::promise<void> entered;
     std::promise<void> release;
+    std::atomic<bool> returned{false};
     owner->start(
         QStringLiteral("save"), {.writes = {history}},
-        [&entered, gate = release.get_future().share()] {
+        [&entered, &returned, gate = release.get_future().share()] {
             entered.set_value();
             gate.wait();
+            returned = true;
             return 1;
         },
         [&landed](int) { ++landed; });
@@ -157,9 +161,11 @@ TEST(OneWayJobs, TheOwnerGoingCancelsEveryJobAndItsWritesEndWhenTheWorkReturns)
     ASSERT_EQ(held.jobs.size(), 1u) << "the read waits for the save";
     std::thread worker(std::exchange(held.jobs.at(0).work, {}));
     entered.get_future().wait();
+    std::thread releaser([&release] { release.set_value(); });
     owner.reset();
-    EXPECT_FALSE(history.isSettled()) << "the row may be half written";
-    release.set_value();
+    EXPECT_TRUE(returned) << "the owner went while its work ran";
+    EXPECT_FALSE(history.isSettled()) << "the row's end is taken in on the GUI thread";
+    releaser.join();
     worker.join();
     HeldJobs::deliver();
     EXPECT_TRUE(history.isSettled());
@@ -354,9 +360,11 @@ TEST(OneWayJobs, WhatAWorkHoldsIsLetGoOnTheGuiThread)
         } else {
             std::thread worker([&held] { held.run(0); });
             entered.get_future().wait();
+            // The owner's end waits for the work, let go meanwhile.
+            std::thread releaser([&release] { release.set_value(); });
             if (then == Then::ownerGoesWhileItRuns)
                 owner.reset();
-            release.set_value();
+            releaser.join();
             worker.join();
             HeldJobs::deliver();
             EXPECT_EQ(freedOn.size(), 2u);

@@ -4,6 +4,7 @@
 #include "settings/views/GeneralSettingsTab.h"
 #include "settings/views/SettingsWindowController.h"
 #include "support/ManualAnimationDriver.h"
+#include "support/WorkClock.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,12 +32,12 @@ void turn(int times = 3)
 // animation: waits until its geometry has held still for longer than that.
 void settle(const QWidget& window)
 {
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer still;
-    still.start();
+    // Both on a quiet machine's time: a busy one may stall the animation
+    // for longer than it runs.
+    test::WorkClock total;
+    test::WorkClock still;
     QRect last = window.geometry();
-    while (still.elapsed() < 2 * SettingsWindow::kRefitMilliseconds && total.elapsed() < 5000) {
+    while (still.elapsedMs() < 2 * SettingsWindow::kRefitMilliseconds && !total.passed(std::chrono::seconds(5))) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
         if (window.geometry() != last) {

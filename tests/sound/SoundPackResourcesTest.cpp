@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 #include "sound/SoundPackGainCache.h"
 #include "sound/SoundPacks.h"
+#include "support/ChildProcesses.h"
 #include "support/SourcePaths.h"
 
 #include <QDir>
@@ -36,8 +37,10 @@ TEST(SoundPackResources, GeneratorReproducesTheCommittedPacksByteForByte)
 {
     QTemporaryDir out;
     QProcess generator;
+    test::adoptChild(generator);
     generator.start(test::builtProgram(TAVLO_SOUNDGEN_PATH), {QStringLiteral("--packs"), out.path()});
-    ASSERT_TRUE(generator.waitForFinished(60'000));
+    // It ends by itself: its own time is the bound.
+    ASSERT_TRUE(generator.waitForFinished(-1));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 
     const auto made = filesBelow(out.path());

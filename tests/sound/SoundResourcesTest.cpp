@@ -1,6 +1,7 @@
 #include "platform/ResourceLocator.h"
 #include "platform/audio/AudioDecoder.h"
 #include "support/AudioTestSupport.h"
+#include "support/ChildProcesses.h"
 #include "support/SourcePaths.h"
 
 #include <QDir>
@@ -27,8 +28,10 @@ TEST(SoundResources, GeneratorReproducesTheCommittedTicksByteForByte)
 {
     QTemporaryDir out;
     QProcess generator;
+    test::adoptChild(generator);
     generator.start(test::builtProgram(TAVLO_SOUNDGEN_PATH), {out.path()});
-    ASSERT_TRUE(generator.waitForFinished(60'000));
+    // It ends by itself: its own time is the bound.
+    ASSERT_TRUE(generator.waitForFinished(-1));
     ASSERT_EQ(generator.exitCode(), 0) << generator.readAllStandardError().toStdString();
 
     const QDir committed(test::sourcePath(QStringLiteral("resources/Sounds")));

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace tavlo;
 
@@ -386,9 +387,9 @@ private:
 
 }  // namespace
 
-// A session starts and the window goes at once (the quit): the engine the
-// prewarm started is let go on the GUI thread, where it lives, even when the
-// prewarm held the last reference to it.
+// A session starts and the window goes at once (the quit): the service's
+// end waits for the prewarm under way, and the engine the prewarm started
+// is let go on the GUI thread, where it lives, whoever held it last.
 TEST(TimerSoundPrewarm, TheEngineGoesOnTheGuiThreadWhenTheServiceGoesWhileThePrewarmRuns)
 {
     ManualClock clock;
@@ -399,8 +400,23 @@ TEST(TimerSoundPrewarm, TheEngineGoesOnTheGuiThreadWhenTheServiceGoesWhileThePre
     auto service = std::make_unique<TimerSoundService>(defaults, scheduler, AudioEngine::create(mixer));
     service->prewarm();
     device.waitUntilEntered();
+    // The device's start ends only once the service is going: its end
+    // waits for the prewarm, which must not wait for it in turn.
+    std::mutex going;
+    std::condition_variable goingChanged;
+    bool serviceGoing = false;
+    std::thread opener([&] {
+        std::unique_lock lock(going);
+        goingChanged.wait(lock, [&] { return serviceGoing; });
+        device.let();
+    });
+    {
+        std::lock_guard lock(going);
+        serviceGoing = true;
+    }
+    goingChanged.notify_all();
     service.reset();
-    device.let();
+    opener.join();
     prewarmed();
 
     EXPECT_EQ(mixer.runningEngineCount(), 0) << "the engine went with its service";

@@ -80,7 +80,7 @@ struct GuardedStore {
     std::atomic<int> reads{0};
     std::atomic<int> failingRead{0};
     std::atomic<bool> failEveryRead{false};
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 
     // A migrated in-memory database unless one is given; `statsRowLimit`
     // below 1 is the store's own.
@@ -107,7 +107,7 @@ struct GuardedStore {
         d.statsRowLimit = statsRowLimit;
         if (adjust)
             adjust(d);
-        store = std::make_unique<SessionStore>(std::move(d));
+        store = std::make_shared<SessionStore>(std::move(d));
     }
 
     void save(const SessionResult& result) { EXPECT_TRUE(store->saveSession(result)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Background.h"
+#include "support/WorkClock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,8 @@ inline bool finishOnSmallPool(int threads, int jobs, const std::function<void()>
             done->set_value();
         });
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyBoundMs(std::chrono::seconds(60)));
     bool ok = true;
     for (auto& future : finished)
         ok = ok && future.wait_until(deadline) == std::future_status::ready;
@@ -48,17 +50,16 @@ struct SmallPool {
 inline constexpr SmallPool kSmallPools[] = {{1, 1}, {1, 3}, {2, 2}, {2, 5}};
 
 // Turns the event loop until the shared pool is idle and `busy` (when given)
-// says nothing else is under way, for at most a minute: the background work
-// and the outcomes it posts back are delivered.
+// says nothing else is under way, for at most a minute of a quiet machine's
+// time: the background work and the outcomes it posts back are delivered.
 inline void settleSharedPool(const std::function<bool()>& busy = {})
 {
-    QElapsedTimer timer;
-    timer.start();
+    WorkClock timer;
     do {
         QCoreApplication::processEvents();
         sharedPool().waitForDone(20);
         QCoreApplication::processEvents();
-    } while (((busy && busy()) || sharedPool().activeThreadCount() > 0) && timer.elapsed() < 60'000);
+    } while (((busy && busy()) || sharedPool().activeThreadCount() > 0) && !timer.passed(std::chrono::seconds(60)));
 }
 
 }  // namespace tavlo::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/WorkClock.h"
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
@@ -15,7 +16,7 @@ inline void focusWindow(QWidget& window)
         window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, busyBoundMs(std::chrono::seconds(5))));
     QCoreApplication::processEvents();
 }
 

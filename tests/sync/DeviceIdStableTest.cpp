@@ -95,7 +95,7 @@ struct IdComputer {
     std::unique_ptr<cloud::EngineStateStore> stateStore;
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> service;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
     int typed = 0;
     QStringList saved;
 };

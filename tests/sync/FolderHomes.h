@@ -105,7 +105,7 @@ struct FolderHome {
         h.clock = &clock;
         h.health = &health;
         h.cloudSync = sessions.get();
-        history = std::make_unique<SessionStore>(std::move(h));
+        history = std::make_shared<SessionStore>(std::move(h));
         sessions->setSessionStoreRef(history.get());
     }
     // What the app's quit does with the sync state, then everything goes.
@@ -267,7 +267,7 @@ struct FolderHome {
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> sessions;
     std::unique_ptr<CustomTextSyncService> texts;
-    std::unique_ptr<SessionStore> history;
+    std::shared_ptr<SessionStore> history;
     // The most sessions Settings has shown as going up in a first upload,
     // over every launch.
     qint64 largestInitialUpload = 0;

@@ -142,7 +142,7 @@ struct FolderComputer {
     cloud::EngineStateStore stateStore{data.filePath(QStringLiteral("CloudSync"))};
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> service;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
     int saved = 0;
 };
 

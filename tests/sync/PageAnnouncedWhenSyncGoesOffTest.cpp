@@ -24,7 +24,7 @@ struct MachineWithAPageHeld {
     std::atomic<bool> entered{false};
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
     SyncServiceMachine machine;
     int announced = 0;
 
@@ -40,7 +40,7 @@ struct MachineWithAPageHeld {
         };
         d.clock = &history.clock;
         d.health = &history.health;
-        store = std::make_unique<SessionStore>(std::move(d));
+        store = std::make_shared<SessionStore>(std::move(d));
         machine.service->setSessionStoreRef(store.get());
         machine.service->onInboundChangesApplied = [this] { ++announced; };
         await(machine.service->enable());

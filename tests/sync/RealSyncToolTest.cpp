@@ -6,15 +6,17 @@
 // real session and text sync services (FolderHomes.h). The tool is paused,
 // resumed and throttled through its REST interface; every wait is on a
 // condition with a deadline (the REST event stream, the copies' files, the
-// services' state), and every process goes with the test, even one that
-// fails or dies.
+// services' state), bounded by what the tool does, not by the clock of a
+// quiet machine (support/WorkClock.h); every process goes with the test,
+// even one that fails or dies (support/ChildProcesses.h).
 
 #include "FolderHomes.h"
+#include "support/ChildProcesses.h"
+#include "support/WorkClock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,11 +29,10 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrlQuery>
-#include <csignal>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/prctl.h>
 #include <vector>
 
 namespace tavlo::test {
@@ -61,14 +62,17 @@ public:
         apiKey_ = QStringLiteral("tavlo-test-key-") + QString::number(quintptr(this), 16);
         guiPort_ = freeLoopbackPort();
         syncPort_ = freeLoopbackPort();
+        // Each ends by itself: its own time is its bound.
         QProcess generate;
+        adoptChild(generate);
         generate.start(binary_, {QStringLiteral("generate"), QStringLiteral("--home=") + home_.path(),
                                  QStringLiteral("--no-default-folder")});
-        generate.waitForFinished(60'000);
+        generate.waitForFinished(-1);
         QProcess id;
+        adoptChild(id);
         id.start(binary_,
                  {QStringLiteral("serve"), QStringLiteral("--home=") + home_.path(), QStringLiteral("--device-id")});
-        id.waitForFinished(60'000);
+        id.waitForFinished(-1);
         deviceId_ = QString::fromUtf8(id.readAllStandardOutput()).trimmed();
     }
     ~ToolInstance() { stop(); }
@@ -76,6 +80,7 @@ public:
     ToolInstance& operator=(const ToolInstance&) = delete;
 
     const QString& deviceId() const { return deviceId_; }
+    QString home() const { return home_.path(); }
     int syncPort() const { return syncPort_; }
     QString logFile() const { return home_.filePath(QStringLiteral("syncthing.log")); }
 
@@ -108,6 +113,10 @@ public:
                 "<autoUpgradeIntervalH>0</autoUpgradeIntervalH><startBrowser>false</startBrowser>"
                 "<crashReportingEnabled>false</crashReportingEnabled><reconnectionIntervalS>1</reconnectionIntervalS>"
                 "<limitBandwidthInLan>true</limitBandwidthInLan><minHomeDiskFree unit=\"%\">0</minHomeDiskFree>"
+                // At the priority of the test: lowered (a group of its own at
+                // niceness 9), a busy machine starves it past its peers' 20 s
+                // wait for its hello, and the connection drops.
+                "<setLowPriority>false</setLowPriority>"
                 "</options>\n</configuration>\n")
                 .arg(kToolFolderId, xmlEscaped(folder), folderDevices, devices)
                 .arg(guiPort_)
@@ -123,40 +132,44 @@ public:
     void start()
     {
         process_ = std::make_unique<QProcess>();
-        // The instance dies with the test process, whatever ends it.
-        process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // The instance goes with the test, whatever ends it.
+        adoptChild(*process_);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STNOUPGRADE"), QStringLiteral("1"));
         environment.insert(QStringLiteral("STNORESTART"), QStringLiteral("1"));
         environment.insert(QStringLiteral("STNODEFAULTFOLDER"), QStringLiteral("1"));
+        // The instance itself, without the monitor process that would start
+        // it as a child (and, with --no-restart too, outlive a killed
+        // monitor).
+        environment.insert(QStringLiteral("STMONITORED"), QStringLiteral("yes"));
         process_->setProcessEnvironment(environment);
         process_->setStandardOutputFile(logFile());
         process_->setStandardErrorFile(logFile(), QIODevice::Append);
         process_->start(binary_, {QStringLiteral("serve"), QStringLiteral("--home=") + home_.path(),
                                   QStringLiteral("--no-browser"), QStringLiteral("--no-restart"),
                                   QStringLiteral("--no-upgrade")});
-        ASSERT_TRUE(process_->waitForStarted(30'000)) << "syncthing did not start";
+        ASSERT_TRUE(process_->waitForStarted(-1)) << "syncthing did not start";
     }
     void stop()
     {
         if (!process_)
             return;
-        process_->kill();
-        process_->waitForFinished(10'000);
+        stopChild(*process_);
         process_.reset();
     }
     bool running() const { return process_ && process_->state() == QProcess::Running; }
 
     // A REST call; none when the instance does not answer (yet) or fails.
     std::optional<QJsonValue> rest(const QByteArray& method, const QString& path, const QUrlQuery& query = {},
-                                   const QByteArray& body = {}, int timeoutMs = 10'000)
+                                   const QByteArray& body = {},
+                                   std::chrono::milliseconds quiet = std::chrono::seconds(10))
     {
         QUrl url(QStringLiteral("http://127.0.0.1:%1%2").arg(guiPort_).arg(path));
         url.setQuery(query);
         QNetworkRequest request(url);
         request.setRawHeader("X-API-Key", apiKey_.toUtf8());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        request.setTransferTimeout(timeoutMs);
+        request.setTransferTimeout(busyBoundMs(quiet));
         std::unique_ptr<QNetworkReply> reply(network_.sendCustomRequest(request, method, body));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -186,7 +199,7 @@ public:
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("since"), QString::number(lastEvent_));
         query.addQueryItem(QStringLiteral("timeout"), QString::number(seconds));
-        const auto events = rest("GET", QStringLiteral("/rest/events"), query, {}, (seconds + 10) * 1000);
+        const auto events = rest("GET", QStringLiteral("/rest/events"), query, {}, std::chrono::seconds(seconds + 10));
         if (!events) {
             // Not answering yet (starting): wait on the process itself.
             if (process_)
@@ -197,15 +210,20 @@ public:
             lastEvent_ = std::max(lastEvent_, event.toObject().value(QStringLiteral("id")).toInteger());
     }
 
-    void scan() { (void)rest("POST", QStringLiteral("/rest/db/scan"), folderQuery(), {}, 60'000); }
-    void pauseAll() { ASSERT_TRUE(rest("POST", QStringLiteral("/rest/system/pause"))) << "pause refused"; }
-    void resumeAll() { ASSERT_TRUE(rest("POST", QStringLiteral("/rest/system/resume"))) << "resume refused"; }
+    void scan() { (void)rest("POST", QStringLiteral("/rest/db/scan"), folderQuery(), {}, std::chrono::seconds(60)); }
+    // An order the instance must take: asked again while it does not answer
+    // (a busy machine lets a call run past its bound).
+    void order(const char* what, const QByteArray& method, const QString& path, const QByteArray& body = {})
+    {
+        EXPECT_TRUE(waitUntil([&] { return rest(method, path, {}, body).has_value(); }, std::chrono::seconds(60)))
+            << what << " refused";
+    }
+    void pauseAll() { order("pause", "POST", QStringLiteral("/rest/system/pause")); }
+    void resumeAll() { order("resume", "POST", QStringLiteral("/rest/system/resume")); }
     void limitReceiving(int kibPerSecond)
     {
-        ASSERT_TRUE(
-            rest("PATCH", QStringLiteral("/rest/config/options"), {},
-                 QStringLiteral("{\"maxRecvKbps\": %1, \"limitBandwidthInLan\": true}").arg(kibPerSecond).toUtf8()))
-            << "the rate was refused";
+        order("the rate", "PATCH", QStringLiteral("/rest/config/options"),
+              QStringLiteral("{\"maxRecvKbps\": %1, \"limitBandwidthInLan\": true}").arg(kibPerSecond).toUtf8());
     }
 
     int connectedPeers()
@@ -302,9 +320,28 @@ QString wordsOf(const QString& seed, int count, int own = 1)
     return words.join(u' ');
 }
 
+// The processes whose command line names `home`: an instance, or anything
+// it started, still running.
+int processesOf(const QString& home)
+{
+    const QByteArray needle = QStringLiteral("--home=%1").arg(home).toUtf8();
+    int found = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (pid.toInt() <= 0)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            ++found;
+    }
+    return found;
+}
+
 class RealSyncTool : public ::testing::Test {
 protected:
-    static constexpr qint64 kDeadlineMs = 60'000;
+    // How long anything the tool does here may go without moving on a quiet
+    // machine; a wait fails once that much of a quiet machine's time
+    // (WorkClock) passed with nothing it looks at changing.
+    static constexpr std::chrono::milliseconds kQuietStall = std::chrono::seconds(60);
 
     void SetUp() override
     {
@@ -322,15 +359,22 @@ protected:
             tools_[size_t(i)]->writeConfig(homes_[size_t(i)]->folder(), peers());
         for (auto& tool : tools_)
             tool->start();
-        waitFor("every instance connected to the other two", [&] {
-            return std::all_of(tools_.begin(), tools_.end(), [](auto& tool) { return tool->connectedPeers() == 2; });
-        });
+        waitFor(
+            "every instance connected to the other two",
+            [&] {
+                return std::all_of(tools_.begin(), tools_.end(),
+                                   [](auto& tool) { return tool->connectedPeers() == 2; });
+            },
+            [&] { return connections(); });
     }
 
     void TearDown() override
     {
-        for (auto& tool : tools_)
+        for (auto& tool : tools_) {
             tool->stop();
+            EXPECT_EQ(processesOf(tool->home()), 0)
+                << "a process of the instance in " << qPrintable(tool->home()) << " still runs";
+        }
         if (HasFailure()) {
             for (size_t i = 0; i < tools_.size(); ++i) {
                 QFile log(tools_[i]->logFile());
@@ -340,6 +384,16 @@ protected:
             }
         }
         homes_.clear();
+    }
+
+    // Each instance's connected peers, "2 2 1": a wait for connections moves
+    // on with them.
+    QString connections()
+    {
+        QStringList counts;
+        for (auto& tool : tools_)
+            counts << QString::number(tool->connectedPeers());
+        return counts.join(u' ');
     }
 
     std::vector<ToolInstance*> peers()
@@ -353,17 +407,28 @@ protected:
     ToolInstance& tool(int i) { return *tools_.at(size_t(i)); }
 
     // Waits until `condition` holds, looking again whenever an instance
-    // reports something (or a second passes); past the deadline it fails
-    // with `what` and what `seen` tells, and throws to end the test.
-    void waitFor(const char* what, const std::function<bool()>& condition, qint64 deadlineMs = kDeadlineMs,
-                 const std::function<QString()>& seen = {})
+    // reports something (or a second passes). What `seen` tells is the
+    // wait's progress: each change of it starts the bound anew, so a slow
+    // machine that moves on is waited for. Once kQuietStall of a quiet
+    // machine's time passed without a change it fails with `what` and what
+    // `seen` tells, and throws to end the test.
+    void waitFor(const char* what, const std::function<bool()>& condition, const std::function<QString()>& seen = {})
     {
-        QElapsedTimer timer;
-        timer.start();
+        WorkClock stalled;
+        QElapsedTimer waited;
+        waited.start();
+        QString last = seen ? seen() : QString();
         size_t next = 0;
         while (!condition()) {
-            if (timer.elapsed() > deadlineMs) {
-                ADD_FAILURE() << "waited " << deadlineMs / 1000 << " s for " << what
+            if (seen) {
+                if (QString now = seen(); now != last) {
+                    last = std::move(now);
+                    stalled.restart();
+                }
+            }
+            if (stalled.passed(kQuietStall)) {
+                ADD_FAILURE() << "waited " << waited.elapsed() / 1000 << " s for " << what << ", nothing moving for "
+                              << kQuietStall.count() / 1000 << " s of a quiet machine's time"
                               << (seen ? qPrintable(QStringLiteral(": ") + seen()) : "");
                 throw std::runtime_error(what);
             }
@@ -407,7 +472,6 @@ protected:
                 }
                 return toolSaysSo && differing.isEmpty();
             },
-            kDeadlineMs,
             [&] { return QStringLiteral("the copies differ in ") + differing.join(QStringLiteral(", ")); });
     }
 
@@ -455,8 +519,18 @@ protected:
     // wrote, until they show the same and say "synced".
     void syncUntilTheyAgree(const std::vector<int>& which = {0, 1, 2})
     {
-        QElapsedTimer timer;
-        timer.start();
+        const auto report = [&] {
+            QString text;
+            for (int i : which)
+                text += QStringLiteral("\n  %1 (sessions %2, texts %3): %4")
+                            .arg(QChar(u'A' + i))
+                            .arg(statusText(home(i).sessions->status()), statusText(home(i).texts->status()),
+                                 describe(shownBy(i)));
+            return text;
+        };
+        // Each round that changes what the computers show is progress.
+        WorkClock stalled;
+        QString last = report();
         for (;;) {
             for (int i : which)
                 home(i).syncNow();
@@ -471,14 +545,11 @@ protected:
             }
             if (agree)
                 return;
-            if (timer.elapsed() > kDeadlineMs) {
-                QString report;
-                for (int i : which)
-                    report += QStringLiteral("\n  %1 (sessions %2, texts %3): %4")
-                                  .arg(QChar(u'A' + i))
-                                  .arg(statusText(home(i).sessions->status()), statusText(home(i).texts->status()),
-                                       describe(shownBy(i)));
-                ADD_FAILURE() << "the computers never agreed:" << qPrintable(report);
+            if (QString now = report(); now != last) {
+                last = std::move(now);
+                stalled.restart();
+            } else if (stalled.passed(kQuietStall)) {
+                ADD_FAILURE() << "the computers never agreed:" << qPrintable(last);
                 throw std::runtime_error("no agreement");
             }
         }
@@ -616,7 +687,6 @@ TEST_F(RealSyncTool, ALargeTextOnItsWayHoldsNothingBack)
             onItsWay = missing;
             return true;
         },
-        kDeadlineMs,
         [&] {
             return QStringLiteral("missing in C's copy: ") + lastMissing.join(QStringLiteral(", "))
                    + QStringLiteral("; C's hidden files: ")
@@ -659,7 +729,8 @@ TEST_F(RealSyncTool, CrossingOfflineEditsEndTheSameEverywhere)
     ASSERT_FALSE(id.isEmpty());
 
     tool(1).pauseAll();
-    waitFor("B cut off", [&] { return tool(1).connectedPeers() == 0; });
+    waitFor(
+        "B cut off", [&] { return tool(1).connectedPeers() == 0; }, [&] { return connections(); });
     home(0).changeLibrary([&](CustomTextStore& library) { library.rename(id, QStringLiteral("Harbour")); });
     home(0).typeSession();
     home(1).changeLibrary(
@@ -671,7 +742,8 @@ TEST_F(RealSyncTool, CrossingOfflineEditsEndTheSameEverywhere)
     toolCarriesEverything({0, 2});
 
     tool(1).resumeAll();
-    waitFor("B back", [&] { return tool(1).connectedPeers() == 2; });
+    waitFor(
+        "B back", [&] { return tool(1).connectedPeers() == 2; }, [&] { return connections(); });
     syncUntilTheyAgree();
     EXPECT_EQ(home(0).sessionIds().size(), 2);
 }
@@ -694,7 +766,8 @@ TEST_F(RealSyncTool, ACrossingRenameAndEditBothSurvive)
     ASSERT_FALSE(id.isEmpty());
 
     tool(1).pauseAll();
-    waitFor("B cut off", [&] { return tool(1).connectedPeers() == 0; });
+    waitFor(
+        "B cut off", [&] { return tool(1).connectedPeers() == 0; }, [&] { return connections(); });
     home(0).changeLibrary([&](CustomTextStore& library) { library.rename(id, QStringLiteral("Harbour")); });
     const QString edited = wordsOf(QStringLiteral("edited"), 80);
     home(1).changeLibrary([&](CustomTextStore& library) { library.saveCleanedText(id, edited); });
@@ -718,7 +791,9 @@ TEST_F(RealSyncTool, TwoComputersThatEachStartedTheFolderSettleIntoOneAccount)
 {
     tool(0).pauseAll();
     tool(1).pauseAll();
-    waitFor("A and B cut off", [&] { return tool(0).connectedPeers() == 0 && tool(1).connectedPeers() == 0; });
+    waitFor(
+        "A and B cut off", [&] { return tool(0).connectedPeers() == 0 && tool(1).connectedPeers() == 0; },
+        [&] { return connections(); });
     join(0);
     join(1);
     home(0).changeLibrary([](CustomTextStore& library) {
@@ -731,7 +806,9 @@ TEST_F(RealSyncTool, TwoComputersThatEachStartedTheFolderSettleIntoOneAccount)
 
     tool(0).resumeAll();
     tool(1).resumeAll();
-    waitFor("A and B back", [&] { return tool(0).connectedPeers() == 2 && tool(1).connectedPeers() == 2; });
+    waitFor(
+        "A and B back", [&] { return tool(0).connectedPeers() == 2 && tool(1).connectedPeers() == 2; },
+        [&] { return connections(); });
     syncUntilTheyAgree({0, 1});
     join(2);
     syncUntilTheyAgree();

@@ -460,7 +460,7 @@ TEST(UnsyncedCountStaysCurrent, ACountReadBeforeTheLinksAndLandingAfterThemIsDro
         readHeld.open();
         readReleased.wait();
     };
-    const std::unique_ptr<SessionStore> store = rig.history.storeOver(database);
+    const std::shared_ptr<SessionStore> store = rig.history.storeOver(database);
     // The held write and the held read each keep a thread of the queue.
     const DatabaseQueueThreads threads(3);
     rig.service().setSessionStoreRef(store.get());

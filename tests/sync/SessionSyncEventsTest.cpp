@@ -185,7 +185,7 @@ TEST(SessionSyncEvents, LinksOfASendStillBeingWrittenWhenTheAccountSwitchesAreNo
         }
     };
     database->afterWrite = [&] { ++writesDone; };
-    const std::unique_ptr<SessionStore> store = rig.history.storeOver(database);
+    const std::shared_ptr<SessionStore> store = rig.history.storeOver(database);
     // The held write keeps a thread of the queue; the unlinking needs another.
     const DatabaseQueueThreads threads(3);
     rig.save();

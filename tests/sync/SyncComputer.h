@@ -91,7 +91,7 @@ inline QStringList recordNamesOf(const QList<QUuid>& ids)
 struct FolderSessionSync {
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> service;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 };
 inline FolderSessionSync wireFolderSessionSync(const CloudSyncService::Dependencies& d, const QString& deviceId,
                                                std::shared_ptr<DatabaseWriter> history, DatabaseHealth& health,
@@ -108,7 +108,7 @@ inline FolderSessionSync wireFolderSessionSync(const CloudSyncService::Dependenc
     s.clock = d.clock;
     s.health = &health;
     s.cloudSync = wired.service.get();
-    wired.store = std::make_unique<SessionStore>(std::move(s));
+    wired.store = std::make_shared<SessionStore>(std::move(s));
     wired.service->setSessionStoreRef(wired.store.get());
     return wired;
 }
@@ -128,7 +128,7 @@ struct SyncComputer {
     std::unique_ptr<cloud::EngineStateStore> stateStore;
     std::shared_ptr<cloud::FolderCloudContainer> container;
     std::unique_ptr<CloudSyncService> service;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 
     explicit SyncComputer(QString device) : deviceId(std::move(device))
     {

@@ -1,3 +1,4 @@
+#include "support/WorkClock.h"
 #include "whatsnew/DefaultWhatsNewService.h"
 #include "whatsnew/QtMediaFetcher.h"
 #include "whatsnew/WhatsNewMediaFit.h"
@@ -305,7 +306,7 @@ TEST(WhatsNewMediaFetcher, ReadsABodyAndAnHttpError)
     };
     FetchRecord ok;
     auto transfer = fetcher.fetch({server.url("a.png"), "Tavlo/WhatsNew"}, recording(ok));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ok.finished.has_value(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return ok.finished.has_value(); }, std::chrono::seconds(10)));
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.length, png.size());
     EXPECT_EQ(ok.body, png);
@@ -319,7 +320,7 @@ TEST(WhatsNewMediaFetcher, ReadsABodyAndAnHttpError)
     };
     FetchRecord notFound;
     auto second = fetcher.fetch({missing.url("b.png"), "Tavlo/WhatsNew"}, recording(notFound));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notFound.finished.has_value(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return notFound.finished.has_value(); }, std::chrono::seconds(10)));
     EXPECT_EQ(notFound.status, 404);
     EXPECT_EQ(*notFound.finished, std::nullopt);
 }
@@ -352,7 +353,7 @@ TEST(WhatsNewMediaFetcher, AnEndlessBodyIsAbortedPastTheLimit)
     transfer = fetcher.fetch({server.url("endless.png"), "Tavlo/WhatsNew"}, callbacks);
     const qint64 fifty = 50ll * 1024 * 1024;
     // The server writes whenever its buffer drains, until the client leaves.
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(test::waitUntil(
         [&] {
             if (streaming && streaming->state() == QAbstractSocket::ConnectedState
                 && streaming->bytesToWrite() < qint64(chunk.size()) && server.sent < fifty) {
@@ -361,7 +362,7 @@ TEST(WhatsNewMediaFetcher, AnEndlessBodyIsAbortedPastTheLimit)
             }
             return server.closedByClient || server.sent >= fifty;
         },
-        60000))
+        std::chrono::seconds(60)))
         << "received " << received << " sent " << server.sent;
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(server.closedByClient);
@@ -379,7 +380,7 @@ TEST(WhatsNewMediaFetcher, AClosedPortFailsWithAnErrorText)
     FetchRecord failed;
     auto transfer = fetcher.fetch({QUrl(QStringLiteral("http://127.0.0.1:%1/x.png").arg(port)), "Tavlo/WhatsNew"},
                                   recording(failed));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.finished.has_value(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return failed.finished.has_value(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(failed.finished->has_value());
     EXPECT_FALSE(failed.finished->value().isEmpty());
 }
@@ -534,7 +535,7 @@ TEST(WhatsNewMediaVideo, GarbageIsUnplayableAndAHiddenPlayerLetsGo)
         GTEST_SKIP() << "no multimedia backend loads here";
     std::optional<WhatsNewPlayerView::Outcome> outcome;
     player.load(QUrl::fromLocalFile(path), 15000, [&](const WhatsNewPlayerView::Outcome& o) { outcome = o; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(outcome->ok);
     EXPECT_FALSE(outcome->failure.isEmpty());
     EXPECT_NE(outcome->failure, "timed out");

@@ -5,6 +5,7 @@
 #include "kit/KitTestSupport.h"
 #include "kit/StarRatingView.h"
 #include "platform/views/ShareImageMenu.h"
+#include "support/WorkClock.h"
 #include "window/StatusBarToggle.h"
 #include "window/StatusBars.h"
 #include "window/results/ResultsChartView.h"
@@ -238,7 +239,7 @@ TEST(ShareMenuAnchor, TheMenuOpensAboveTheShareChip)
     });
     bar.setGeometry(0, 450, 700, 50);
     mainView.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainView));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainView, test::busyBoundMs(std::chrono::seconds(5))));
 
     bar.share()->accessiblePress();
     ShareImageMenu* menu = presenter.menu();

@@ -243,7 +243,7 @@ const Registrar celebrationRegistrar({
 // to the journey asked for.
 struct JourneyStore {
     std::shared_ptr<InMemoryDatabase> db;
-    std::unique_ptr<SessionStore> store;
+    std::shared_ptr<SessionStore> store;
 };
 
 std::optional<JourneyStore> journeyStore(const QString& journey)
@@ -262,7 +262,7 @@ std::optional<JourneyStore> journeyStore(const QString& journey)
     DatabaseManager::makeMigrator(Clock::system()).migrate(*made.db);
     SessionStore::Dependencies d;
     d.dbProvider = [db = made.db]() -> std::shared_ptr<DatabaseWriter> { return db; };
-    made.store = std::make_unique<SessionStore>(std::move(d));
+    made.store = std::make_shared<SessionStore>(std::move(d));
     for (qint64 i = 0; i < sessions; ++i) {
         SessionResult r = SessionResult::sample();
         r.id = QUuid::createUuid();

@@ -332,7 +332,8 @@ void CourseCompleteView::loadStats()
 {
     // Off the GUI thread: asking for the database waits for its opening at
     // launch, and this can be the first screen.
-    SessionStore* store = store_;
+    // Held by the read: the store is the coordinator's, which may go first.
+    const std::shared_ptr<const SessionStore> store = store_->shared_from_this();
     jobs_.start(
         QStringLiteral("journey"), {},
         [store]() -> std::optional<SessionStore::LearnJourneyStats> {

@@ -370,10 +370,11 @@ void AllHistoryTabViewModel::reloadFromStore(SessionStore& store, std::function<
         afterReload_.append(std::move(then));
     const Clock* clock = &clock_;
     // A newer reload cancels an older one, which would bring back what was
-    // deleted since.
+    // deleted since. The work holds the store: the tab may let go of it
+    // meanwhile.
     jobs_.start(
         kStoreReloadSlot, {},
-        [store = &store, calendar = calendar_(), clock] {
+        [store = store.shared_from_this(), calendar = calendar_(), clock] {
             // A failed read is its empty value; nothing here reports it.
             bool failed = false;
             StoreFigures f;

@@ -55,10 +55,11 @@ void HistoryPaging::requestFirstPage()
     if (byVersion)
         spec.reads = {store->listSource()};
     // Restarting the slot cancels the first page before: its reads run on
-    // and are dropped.
+    // and are dropped. The work holds the store: the list's owner may let go
+    // of it meanwhile.
     jobs_.start(
         kFirstPageSlot, std::move(spec),
-        [sessionStore, query, reads] {
+        [sessionStore = sessionStore->shared_from_this(), query, reads] {
             FirstPage page;
             page.rows = readPage(*sessionStore, query, std::nullopt);
             for (const ValueListRead& read : reads) {
@@ -98,7 +99,9 @@ void HistoryPaging::requestNextPage()
 
     jobs_.start(
         kNextPageSlot, {.reads = {store->listSource()}},
-        [sessionStore, query, after] { return readPage(*sessionStore, query, after); },
+        [sessionStore = sessionStore->shared_from_this(), query, after] {
+            return readPage(*sessionStore, query, after);
+        },
         [store, removalsSeen](QList<SessionSummary> rows) { store->appendPage(std::move(rows), removalsSeen); });
 }
 

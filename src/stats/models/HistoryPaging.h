@@ -46,8 +46,8 @@ struct HistoryPageQuery {
 // an arriving page leaves out the sessions removed from the list since it was
 // asked for: a deletion overlapping a read neither hides a row nor brings
 // one back.
-// A failed read is an empty page or list. The session store must outlive the
-// jobs (the app's lives for the process; quitting waits for them).
+// A failed read is an empty page or list. A read holds the session store
+// (made shared) while it runs.
 class HistoryPaging {
 public:
     enum class Generation { raisedAtRequest, raisedAtApply };

@@ -481,8 +481,8 @@ void ProfileViewModel::readForRefresh(const RefreshContext& wanted)
     JobSpec spec{.reads = {deletions_}, .writes = {filter->listSource()}, .writesInDone = true};
     jobs_.start(
         kRefreshSlot, std::move(spec),
-        [journal = store, reader, held = std::move(held), learnProgress, sortColumn, ascending, logger = &logger_,
-         clock = &clock_, calendar = calendar_()] {
+        [journal = std::shared_ptr<const SessionStore>(store->shared_from_this()), reader, held = std::move(held),
+         learnProgress, sortColumn, ascending, logger = &logger_, clock = &clock_, calendar = calendar_()] {
             using statsReads::orFallback;
             using statsReads::readOr;
             const SessionStore* const store = reader.get();

@@ -102,12 +102,11 @@ void ProfileViewModel::startDeletion(Deletion deletion, SessionStore& store)
     if (deletion.stageFromDatabase)
         reader = store.readerFor(deletion.profile);
     // The delete runs even when the window's model goes first; while it runs
-    // the deletions are written. A shared store (the coordinator's) is held
-    // by the work: the window, and the store with it, may go meanwhile.
-    const std::shared_ptr<SessionStore> held = store.weak_from_this().lock();
+    // the deletions are written. The store is held by the work: the window,
+    // and the store with it, may go meanwhile.
     jobs_.start(
         jobs_.uniqueSlot(QStringLiteral("deletion")), {.writes = {deletions_}, .runsToEnd = true},
-        [store = &store, held, reader, deletion] {
+        [store = store.shared_from_this(), reader, deletion] {
             store->deleteSession(deletion.id, deletion.profile);
             std::optional<QList<SessionStore::StageFigures>> remaining;
             if (!deletion.stageFromDatabase)

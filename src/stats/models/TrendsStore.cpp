@@ -56,11 +56,12 @@ void TrendsStore::reload(const SessionStore& store, const SessionStore::DailyCou
     const TrendsPeriod period = period_;
     setIfChanged(this, version_, version_ + 1, &TrendsStore::versionChanged);
     // Restarting the slot cancels the reload before: its reads run on and
-    // what they return is dropped.
+    // what they return is dropped. The work holds the session store, which
+    // is its owner's, not this object's.
     const Clock* clock = &clock_;
     jobs_.start(
         kReloadSlot, {.priority = TaskPriority::utility},
-        [period, activity, store = &store, clock, calendar = calendar_] {
+        [period, activity, store = store.shared_from_this(), clock, calendar = calendar_] {
             Windows w;
             // "Now" is when the task runs, not when it was asked for.
             w.ranges = TrendsCalculator::dateRanges(period, activity, clock->nowDate(), calendar());

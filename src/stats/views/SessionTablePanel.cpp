@@ -158,7 +158,8 @@ void SessionTablePanel::openSession(const QUuid& id)
         return;
     loadingSessionId_ = id;
     model_->setLoadingId(id);
-    const SessionStore* store = sessionStore_;
+    // Held by the read: the store is the coordinator's, which may go first.
+    const std::shared_ptr<const SessionStore> store = sessionStore_->shared_from_this();
     jobs_.start(
         QStringLiteral("open"), {},
         [store, id]() -> std::optional<SessionResult> {
