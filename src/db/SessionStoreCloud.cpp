@@ -57,6 +57,18 @@ QList<QUuid> distinct(const QList<QUuid>& ids)
     return out;
 }
 
+// Whether a stored row is the fetched version itself: the same values in
+// the same profile. A row that cannot be read is not.
+bool isHeldVersion(const Row& row, const PreparedSessionUpsert& fetched)
+{
+    try {
+        return row.optionalText(QStringLiteral("profileId")).value_or(QStringLiteral("default")) == fetched.profileId
+               && SessionStore::decodeSessionResult(row) == fetched.result;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 const QString kLinkSession = QStringLiteral("UPDATE sessions SET cloudkit_record_id = ?, synced_at = ? WHERE id = ?");
 
 std::optional<QString> linkOwner(Connection& db)
@@ -232,8 +244,14 @@ CloudBatchCounts SessionStore::applyCloudBatch(const QList<FetchedSessionUpsert>
             if (tombstoned.contains(p.result.id))
                 continue;
             ensureFetchedProfileRow(p.profileId, handledProfiles, batchTime, db);
-            const auto previous = db.fetchOne(
-                QStringLiteral("SELECT date, wordSetId, profileId FROM sessions WHERE id = ?"), {p.result.id});
+            const auto previous = db.fetchOne(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {p.result.id});
+            if (previous && isHeldVersion(*previous, p)) {
+                // Exactly the version held here (this computer's own save
+                // come back, most often): nothing to write or recount.
+                if (link)
+                    db.execute(kLinkSession, {p.recordName, syncedAt, p.result.id});
+                continue;
+            }
             if (previous) {
                 if (auto f = factsOf(*previous))
                     facts.push_back(std::move(*f));

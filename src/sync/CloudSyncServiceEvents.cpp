@@ -275,13 +275,8 @@ void CloudSyncService::refetchAfterRestore(cloud::SyncEngine& engine)
     qCInfo(lcCloudSyncService).noquote() << "The history was restored: the session zone is fetched from its start";
     engine.state().resetZoneToken(zoneID_);
     engine.state().setDatabaseToken(std::nullopt);
-    // What this computer sent is news again: the restored history may be
-    // older than its sends (a session sent after the archive was made, a
-    // deletion), and an echo dropped now would be passed for good.
-    engine.state().clearOwnChanges();
     // What the replaced history had not sent goes with it: a deletion sent
-    // now would leave the restored session here, its echo dropped, while
-    // every other computer deletes it. The backfill queues the restored
+    // now would be a choice of the replaced history, not the restored one. The backfill queues the restored
     // history's own.
     engine.state().remove(engine.state().pendingRecordZoneChanges());
     // The forgotten token is on disk before the marker goes (one queue, in

@@ -191,16 +191,20 @@ void CustomTextSyncService::applyInboundBatch(InboundBatch batch, const std::sha
             run->deletions.append(InboundDeletion{content.textId, *content.deletedAt, content.name});
             continue;
         }
+        const std::optional<CustomText> local = library.entryIncludingDeleted(content.textId);
+        const CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, content);
         // Open in the editor, or left by it with its save still under way:
         // held back until the editor lets go of the text; no decision yet.
+        // Exactly the version the library holds (this computer's own save
+        // come back) changes nothing, and takes no held copy's place.
         if (library.isHeldForEditing(content.textId)) {
+            if (merge.keepsLocal() && !merge.sendBack && merge.kept == CustomTextCloudCodec::ContentMerge::Kept::none)
+                continue;
             pendingInboundContent_.insert(content.textId, content);
             held.append(content);
             heldIds.insert(content.textId);
             continue;
         }
-        const std::optional<CustomText> local = library.entryIncludingDeleted(content.textId);
-        const CustomTextCloudCodec::ContentMerge merge = CustomTextCloudCodec::mergeContent(local, content);
         // Words that lose yet were made beside the winner become a text of
         // their own, written before the winner's words replace them.
         if (const auto keep = versionToKeep(local, content, merge))

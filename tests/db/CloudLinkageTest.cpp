@@ -212,6 +212,37 @@ TEST(CloudLinkage, AReceivedRowReplacesTheLocalOneOfAnyProfileAndRecountsBothDay
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM sessions")), 1);
 }
 
+// Every fetched version reaches the store, this computer's own saves too:
+// the one it holds already is only linked; one of other values, or of
+// another profile, is taken.
+TEST(CloudLinkage, TheVersionHeldIsOnlyLinkedAndAnotherIsTaken)
+{
+    StoreOnMemory s;
+    const SessionResult local = resultAt(kMorning, 60);
+    ASSERT_TRUE(s.store->saveSession(local));
+    s.store->setStatsDirty(false);
+
+    EXPECT_EQ(s.store->applyCloudBatch({fetched(local, QStringLiteral("default"), QStringLiteral("rec-1"))}, {}),
+              (CloudBatchCounts{0, 0}));
+    auto row = sessionRow(s, local.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text(QStringLiteral("cloudkit_record_id")), QStringLiteral("rec-1"));
+    EXPECT_FALSE(s.store->isStatsDirty());
+
+    SessionResult other = local;
+    other.wpm = 61;
+    addProfile(s, QStringLiteral("anna"));
+    for (const auto& [result, profile] :
+         {std::pair{other, QStringLiteral("default")}, std::pair{local, QStringLiteral("anna")}}) {
+        EXPECT_EQ(s.store->applyCloudBatch({fetched(result, profile, QStringLiteral("rec-1"))}, {}),
+                  (CloudBatchCounts{1, 0}));
+        row = sessionRow(s, local.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->text(QStringLiteral("profileId")), profile);
+        EXPECT_EQ(row->integer(QStringLiteral("wpm")), result.wpm);
+    }
+}
+
 TEST(CloudLinkage, EveryListedDeletionCountsAndLeavesATombstoneBeyondTheHostParameterLimit)
 {
     StoreOnMemory s([](Connection& c) { sqlite3_limit(c.database().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 100); });

@@ -5,6 +5,7 @@
 // once gets, and both databases report the same holdings.
 #include "platform/HandWrittenFolder.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QRandomGenerator>
 
@@ -149,6 +150,47 @@ TEST(ChoicesByVersionsAlone, ACopyGivesTheSameWhateverOrderItsFilesCameIn)
         EXPECT_EQ(readStepped.value, readAtOnce.value);
         EXPECT_EQ(holdingsOf(*reader), holdingsOf(*atOnce));
         EXPECT_FALSE(readAtOnce.value.isEmpty());
+    }
+}
+
+// A text whose words are on their way is owed to the reader; the writer's
+// compaction then takes its file away before the snapshot that restates it
+// arrives. Once snapshot and words are here, the reader is given the text,
+// whether it looked in between or not, and whether launched anew or not.
+TEST(ChoicesByVersionsAlone, AnOwedVersionRestatedByASnapshotIsGivenOnceWhole)
+{
+    const QString writer = kAloneWriters[0];
+    const QByteArray words = QByteArray("lantern ").repeated(30);
+    const QByteArray sha = QCryptographicHash::hash(words, QCryptographicHash::Sha256).toHex();
+    const QByteArray text = "\"op\":\"save\",\"name\":\"t\",\"type\":\"Text\",\"tag\":\"t-1\",\"createdAt\":1,"
+                            "\"modifiedAt\":5,\"fields\":[[\"words\",{\"a\":{\"sha256\":\""
+                            + sha + "\",\"size\":" + QByteArray::number(words.size()) + "}}]]}";
+    for (const bool relaunched : {false, true}) {
+        SCOPED_TRACE(relaunched ? "launched anew between looks" : "one reader");
+        HandWrittenFolder folder;
+        folder.writeSegment(writer, 1, {'{' + text});
+        folder.writeSegment(writer, 2, {saveLine(QStringLiteral("a"), 2)});
+        auto reader = folder.database(kAloneReader);
+        auto first = folder.fetchAll(*reader);
+        EXPECT_EQ(first.changes, QStringList{"a=2"});
+
+        // Half a compaction: its removals came, its snapshot did not.
+        ASSERT_TRUE(QFile::remove(folder.segmentPath(writer, 1)));
+        ASSERT_TRUE(QFile::remove(folder.segmentPath(writer, 2)));
+        if (relaunched)
+            reader = folder.database(kAloneReader);
+        auto between = folder.fetchAll(*reader, first.token);
+        EXPECT_TRUE(between.changes.isEmpty()) << between.changes.join(u' ').toStdString();
+
+        folder.writeSegment(
+            writer, 2, {"{\"origSeq\":1," + text, "{\"origSeq\":2," + saveLine(QStringLiteral("a"), 2).mid(1)}, true);
+        HandWrittenFolder::writeFile(
+            folder.deviceFolder(writer) + QStringLiteral("/assets/") + QString::fromLatin1(sha), words);
+        if (relaunched)
+            reader = folder.database(kAloneReader);
+        auto last = folder.fetchAll(*reader, between.token);
+        EXPECT_TRUE(last.changes.contains(QStringLiteral("t=-1"))) << last.changes.join(u' ').toStdString();
+        EXPECT_FALSE(last.changes.contains(QStringLiteral("a=2"))) << "what was given is not given again";
     }
 }
 

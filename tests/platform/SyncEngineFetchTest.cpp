@@ -1,5 +1,5 @@
 // The sync engine's fetch path with two machines on one cloud: pages and
-// tokens, the echo of a machine's own changes, expired tokens and removed
+// tokens, a machine's own changes given back to it, expired tokens and removed
 // zones, inbound assets, scope, and the account rules.
 #include "SyncEngineTestSupport.h"
 
@@ -61,7 +61,7 @@ protected:
     EngineMachine b{cloud, QStringLiteral("device-B"), clock};
 };
 
-TEST_F(SyncEngineFetch, OneMachinesChangesReachTheOtherButNotItself)
+TEST_F(SyncEngineFetch, OneMachinesChangesReachTheOtherAndComeBackToItself)
 {
     a.addSaves({"S1", "S2", "S3"});
     ASSERT_EQ(await(a.engine->sendChanges()), std::nullopt);
@@ -84,24 +84,27 @@ TEST_F(SyncEngineFetch, OneMachinesChangesReachTheOtherButNotItself)
     ASSERT_EQ(deletions[0].deletions.size(), 1);
     EXPECT_EQ(deletions[0].deletions[0].recordType, QStringLiteral("Session"));
 
-    // A sees none of the versions it saved, but another machine's later
-    // change of one; its own deletion comes back, which wins for good
-    // whatever A did since it sent it.
+    // A is given what the cloud holds, its own saves and deletion too: only
+    // its handler knows whether it still holds exactly those versions (a
+    // copy that lost one since it was sent takes it back).
     EXPECT_EQ(fetch(a), std::nullopt);
-    EXPECT_EQ(fetchedNames(a.delegate), QStringList{"-S2"});
+    QStringList seen = fetchedNames(a.delegate);
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"-S2", "S1", "S3"}));
     cloud::Record changed = *cloud.record(engineRecordId("S1"));
     changed.setField(QStringLiteral("body"), QStringLiteral("changed on B"));
     cloud.putFromOtherDevice(changed, QStringLiteral("device-B"));
     EXPECT_EQ(fetch(a), std::nullopt);
     EXPECT_EQ(fetchedNames(a.delegate), QStringList{"S1"});
 
-    // Made again from its saved state, A still knows its own changes.
+    // Made again from its saved state, A goes on from its token: its own
+    // save since, and nothing before it again.
     a.addSaves({"S4"});
     ASSERT_EQ(await(a.engine->sendChanges()), std::nullopt);
     const auto saved = a.delegate.eventsOf<cloud::StateUpdate>().last().serialization;
     EngineMachine again(cloud, QStringLiteral("device-A"), clock, saved);
     EXPECT_EQ(fetch(again), std::nullopt);
-    EXPECT_TRUE(fetchedNames(again.delegate).isEmpty());
+    EXPECT_EQ(fetchedNames(again.delegate), QStringList{"S4"});
     EXPECT_TRUE(again.delegate.eventsOf<cloud::AccountChange>().isEmpty());
 }
 

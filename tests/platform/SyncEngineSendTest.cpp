@@ -69,7 +69,6 @@ TEST_F(SyncEngineSend, EventsComeInOrderWithAZoneSaveAndTwoBatches)
     cloud::SyncEngineState carried;
     carried.restore(updates.last().serialization);
     EXPECT_EQ(carried.pendingRecordZoneChangeCount(), 0);
-    EXPECT_TRUE(carried.isOwnSave(engineRecordId("A"), cloud.record(engineRecordId("A"))->changeTag));
 }
 
 TEST_F(SyncEngineSend, BatchesStopAtTheRecordAndByteLimits)

@@ -127,9 +127,6 @@ SyncEngineState fixtureState()
     state.setZoneToken(texts, QByteArray("\x00texts\xff", 7));
     state.setZoneToken(kEngineZone, QByteArray("sessions"));
     state.setAccount(QStringLiteral("account-1"), false);
-    state.recordOwnSave(engineRecordId(QStringLiteral("B2A1")), QStringLiteral("t7"));
-    state.recordOwnSave(engineRecordId(QStringLiteral("A000")), QStringLiteral("t3"));
-    state.recordOwnDelete(engineRecordId(QStringLiteral("DEAD")));
     state.setRetryAfter(PendingRecordZoneChange::saveRecord(engineRecordId(QStringLiteral("B2A1"))), 1'700'000'030.5);
     return state;
 }
@@ -155,11 +152,17 @@ TEST(SyncEngineState, SerialisationMatchesTheCommittedBytesAndRoundTrips)
     EXPECT_EQ(pendingText(restored), QStringLiteral("s:B2A1 d:0F3C s:custom_1"));
     EXPECT_EQ(restored.zoneToken(cloud::ZoneID{QStringLiteral("TavloCustomTexts")}), QByteArray("\x00texts\xff", 7));
     EXPECT_EQ(restored.accountId(), QStringLiteral("account-1"));
-    EXPECT_TRUE(restored.isOwnSave(engineRecordId(QStringLiteral("B2A1")), QStringLiteral("t7")));
-    EXPECT_TRUE(restored.isOwnDelete(engineRecordId(QStringLiteral("DEAD"))));
     EXPECT_EQ(restored.retryAfter(PendingRecordZoneChange::saveRecord(engineRecordId(QStringLiteral("B2A1")))),
               1'700'000'030.5);
     EXPECT_EQ(restored.serialization().encode(), bytes);
+
+    // A state saved by the release that kept a record of this device's own
+    // changes reads as the same state: that record is no longer consulted.
+    QFile older(dataPath(QStringLiteral("engine-state-v1-own-changes.cbor")));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    const auto olderDecoded = cloud::StateSerialization::decode(older.readAll());
+    ASSERT_TRUE(olderDecoded);
+    EXPECT_EQ(*olderDecoded, fixtureState().serialization());
 }
 
 TEST(SyncEngineState, BytesThatCannotBeReadDecodeToNone)

@@ -235,7 +235,10 @@ Page page(const Input& in, const Token& given)
     const qsizetype pageSize = std::max(1, in.maxRecords);
 
     // What the token was owed first: each still among what a reader is
-    // given is tried again; one given no more is news of what replaced it.
+    // given is tried again. One given no more is no longer owed, and its
+    // seq no longer given: what replaced it is news by its own seq, and a
+    // snapshot that restates it (a compaction whose removals came first)
+    // is news by this one.
     QList<Owed> stillOwed;
     for (const Owed& item : given.owed) {
         ++in.counters.entriesCompared;
@@ -263,8 +266,10 @@ Page page(const Input& in, const Token& given)
         const bool due = std::any_of(versions.cbegin(), versions.cend(), [&item](const FolderIndex::Held* h) {
             return h->version.stamp.device == item.device && h->version.origSeq == item.origSeq;
         });
-        if (!due)
+        if (!due) {
+            next.given[item.device].remove(item.origSeq);
             continue;
+        }
         if (b.passed >= pageSize || b.namesInPage.contains(item.name)) {
             stillOwed.append(item);
             b.changes.moreComing = b.changes.moreComing || b.passed >= pageSize;

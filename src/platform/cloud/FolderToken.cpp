@@ -39,6 +39,26 @@ void SeqSet::add(qint64 seq)
     }
 }
 
+void SeqSet::remove(qint64 seq)
+{
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), seq,
+                               [](qint64 s, const std::pair<qint64, qint64>& r) { return s < r.first; });
+    if (it == ranges_.begin() || std::prev(it)->second < seq)
+        return;
+    --it;
+    const auto [lo, hi] = *it;
+    if (lo == hi) {
+        ranges_.erase(it);
+    } else if (lo == seq) {
+        it->first = seq + 1;
+    } else if (hi == seq) {
+        it->second = seq - 1;
+    } else {
+        it->second = seq - 1;
+        ranges_.insert(std::next(it), {seq + 1, hi});
+    }
+}
+
 qint64 SeqSet::prefix() const
 {
     return !ranges_.isEmpty() && ranges_.first().first <= 1 ? ranges_.first().second : 0;

@@ -26,6 +26,7 @@ class SeqSet {
 public:
     bool contains(qint64 seq) const;
     void add(qint64 seq);
+    void remove(qint64 seq);
     // The highest n with 1..n all in it (what a version before this read).
     qint64 prefix() const;
     QList<qint64> flat() const;  // lo, hi, lo, hi, ...

@@ -106,17 +106,10 @@ QByteArray StateSerialization::encode() const
     if (!place_.isEmpty())
         map.insert(QStringLiteral("place"), place_);
 
-    QCborArray saves;
-    for (const auto& [id, tag] : ownSaves_) {
-        QCborArray entry = recordArray(id);
-        entry.append(tag);
-        saves.append(entry);
-    }
-    map.insert(QStringLiteral("ownSaves"), saves);
-    QCborArray deletes;
-    for (const auto& id : ownDeletes_)
-        deletes.append(recordArray(id));
-    map.insert(QStringLiteral("ownDeletes"), deletes);
+    // Once a record of this device's own changes; the release before reads
+    // a state only with them, so they stay, empty.
+    map.insert(QStringLiteral("ownSaves"), QCborArray());
+    map.insert(QStringLiteral("ownDeletes"), QCborArray());
 
     QCborArray gates;
     for (const auto& [change, at] : retryGates_) {
@@ -140,14 +133,12 @@ std::optional<StateSerialization> StateSerialization::decode(const QByteArray& b
     const auto database = arrayMember(map, "pendingDatabaseChanges");
     const auto records = arrayMember(map, "pendingRecordZoneChanges");
     const auto tokens = arrayMember(map, "zoneTokens");
-    const auto saves = arrayMember(map, "ownSaves");
-    const auto deletes = arrayMember(map, "ownDeletes");
     const auto gates = arrayMember(map, "retryGates");
     const QCborValue databaseToken = map.value(QStringLiteral("databaseToken"));
     const QCborValue accountId = map.value(QStringLiteral("accountId"));
     const QCborValue signedOut = map.value(QStringLiteral("signedOut"));
     const QCborValue place = map.value(QStringLiteral("place"));
-    if (!database || !records || !tokens || !saves || !deletes || !gates || !accountId.isString() || !signedOut.isBool()
+    if (!database || !records || !tokens || !gates || !accountId.isString() || !signedOut.isBool()
         || !(databaseToken.isNull() || databaseToken.isByteArray()) || !(place.isUndefined() || place.isString()))
         return std::nullopt;
 
@@ -178,20 +169,6 @@ std::optional<StateSerialization> StateSerialization::decode(const QByteArray& b
     out.accountId_ = accountId.toString();
     out.signedOut_ = signedOut.toBool();
     out.place_ = place.toString();
-    for (const QCborValue& value : *saves) {
-        const QCborArray entry = value.toArray();
-        const auto id = recordFrom(entry, 0);
-        if (!value.isArray() || entry.size() != 4 || !id || !entry.at(3).isString())
-            return std::nullopt;
-        out.ownSaves_.append({*id, entry.at(3).toString()});
-    }
-    for (const QCborValue& value : *deletes) {
-        const QCborArray entry = value.toArray();
-        const auto id = recordFrom(entry, 0);
-        if (!value.isArray() || entry.size() != 3 || !id)
-            return std::nullopt;
-        out.ownDeletes_.append(*id);
-    }
     for (const QCborValue& value : *gates) {
         const QCborArray entry = value.toArray();
         const auto kind = recordKind(entry.at(0));

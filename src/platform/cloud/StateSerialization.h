@@ -39,8 +39,6 @@ private:
     QString accountId_;
     bool signedOut_ = false;
     QString place_;
-    QList<std::pair<RecordID, QString>> ownSaves_;                  // sorted
-    QList<RecordID> ownDeletes_;                                    // sorted
     QList<std::pair<PendingRecordZoneChange, double>> retryGates_;  // sorted
 };
 

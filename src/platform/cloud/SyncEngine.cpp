@@ -29,13 +29,12 @@ SyncEngine::SyncEngine(Configuration configuration, QObject* parent)
         state_.restore(*configuration.state);
     // What was saved for another folder (the app stopped before it saved
     // the state of the one chosen since) says nothing of this one: its
-    // tokens, account and own changes go, as for a first launch, and no
+    // tokens and account go, as for a first launch, and no
     // account switch is seen. Changes still to send are the user's; they go.
     const QString place = database_ ? database_->place() : QString();
     if (!state_.place().isEmpty() && state_.place() != place) {
         qCInfo(lcSyncEngine) << "The saved sync state belongs to another folder; starting afresh for this one";
         state_.clearTokens();
-        state_.clearOwnChanges();
         state_.setAccount(QString(), false);
     }
     state_.setPlace(place);
@@ -228,7 +227,6 @@ void SyncEngine::accountStep(const OperationPtr& operation, std::function<void()
                              qCInfo(lcSyncEngine) << "Account signed in";
                              if (current != kept) {
                                  state_.clearTokens();
-                                 state_.clearOwnChanges();
                              }
                              state_.setAccount(current, false);
                              deliver(operation, AccountChange{AccountChange::Type::signIn, QString(), current},
@@ -240,7 +238,6 @@ void SyncEngine::accountStep(const OperationPtr& operation, std::function<void()
                          if (!kept.isEmpty() && kept != current && !info.aliases.contains(kept)) {
                              qCInfo(lcSyncEngine) << "Account switched";
                              state_.clearTokens();
-                             state_.clearOwnChanges();
                              state_.setAccount(current, false);
                              deliver(operation, AccountChange{AccountChange::Type::switchAccounts, kept, current},
                                      [next](bool) { next(); });

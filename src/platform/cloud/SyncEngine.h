@@ -114,7 +114,8 @@ public:
     QFuture<std::optional<CloudError>> sendChanges(const SendChangesOptions& options = {});
     // Fetches the changes of the zones the delegate's fetch options name. A
     // zone's token advances page by page, only when the handler of the page
-    // answers true; this device's own changes are left out. None is success.
+    // answers true; this device's own versions come too (its handler alone
+    // knows whether it still holds them). None is success.
     QFuture<std::optional<CloudError>> fetchChanges(const FetchChangesOptions& options = {});
 
     // Ends the engine for good.

@@ -70,15 +70,6 @@ void SyncEngine::fetchZone(const OperationPtr& operation, qsizetype index)
         return;
     }
     const ZoneID zone = operation->zones[index];
-    operation->ownBeforeZone.clear();
-    for (auto it = state_.ownSaves().cbegin(); it != state_.ownSaves().cend(); ++it) {
-        if (it.key().zone == zone)
-            operation->ownBeforeZone.insert(it.key());
-    }
-    for (const RecordID& id : state_.ownDeletes()) {
-        if (id.zone == zone)
-            operation->ownBeforeZone.insert(id);
-    }
     deliver(operation, WillFetchRecordZoneChanges{zone},
             [this, operation, index](bool) { fetchZonePage(operation, index); });
 }
@@ -112,18 +103,11 @@ void SyncEngine::fetchZonePage(const OperationPtr& operation, qsizetype index)
             }
             const ZoneChanges& page = *result.value;
             sendAgain(page.sendAgain);
-            // The very version this device saved (its tag names it) is not
-            // news to it. A deletion always is: it wins for good, whatever
-            // this copy did since it sent it.
-            FetchedRecordZoneChanges event{zone, {}, page.deletions};
-            QList<Record> echoes;
-            for (const Record& record : page.modifications) {
-                if (state_.isOwnSave(record.id, record.changeTag))
-                    echoes.append(record);
-                else
-                    event.modifications.append(record);
-            }
-            removeAssetFiles(echoes);
+            // Every version goes to the handler, this device's own saves too:
+            // only the handler knows whether it holds exactly that version
+            // now (a restore, a lost write or another folder may have taken
+            // it away since it was sent), and one it holds changes nothing.
+            FetchedRecordZoneChanges event{zone, page.modifications, page.deletions};
             const QByteArray token = page.token;
             const bool moreComing = page.moreComing;
             auto advance = [this, operation, index, zone, token, moreComing] {
@@ -208,9 +192,7 @@ void SyncEngine::sendAgain(const QList<RecordID>& ids)
 void SyncEngine::endZone(const OperationPtr& operation, qsizetype index, std::optional<CloudError> error, bool applied)
 {
     const ZoneID zone = operation->zones[index];
-    if (applied)
-        state_.forgetOwnChanges(operation->ownBeforeZone);
-    else
+    if (!applied)
         operation->everyZoneApplied = false;
     deliver(operation, DidFetchRecordZoneChanges{zone, error},
             [this, operation, index](bool) { fetchZone(operation, index + 1); });

@@ -36,9 +36,6 @@ struct SyncEngine::Operation {
     bool everyZoneApplied = true;
     bool databaseTokenRetried = false;
     QSet<ZoneID> zoneTokenRetried;
-    // This device's own changes of the zone being fetched, recorded before
-    // its fetch began: forgotten once the fetch has applied every page.
-    QSet<RecordID> ownBeforeZone;
 };
 
 inline CloudError cancelledError()

@@ -228,7 +228,6 @@ SentRecordZoneChanges SyncEngine::applyItemRules(const OperationPtr& operation, 
     for (const Record& saved : result.savedRecords) {
         const auto change = PendingRecordZoneChange::saveRecord(saved.id);
         state_.removeIfVersion(change, operation->sentVersions.value(change));
-        state_.recordOwnSave(saved.id, saved.changeTag);
         event.savedRecords.append(saved);
     }
     for (const FailedRecordSave& failed : result.failedSaves) {
@@ -239,7 +238,6 @@ SentRecordZoneChanges SyncEngine::applyItemRules(const OperationPtr& operation, 
     auto deleted = [this, operation, &event](const RecordID& id) {
         const auto change = PendingRecordZoneChange::deleteRecord(id);
         state_.removeIfVersion(change, operation->sentVersions.value(change));
-        state_.recordOwnDelete(id);
         event.deletedRecordIDs.append(id);
     };
     for (const RecordID& id : result.deletedRecordIDs)

@@ -223,51 +223,6 @@ void SyncEngineState::setAccount(const QString& accountId, bool signedOut)
     changed();
 }
 
-void SyncEngineState::recordOwnSave(const RecordID& id, const QString& changeTag)
-{
-    ownDeletes_.remove(id);
-    ownSaves_.insert(id, changeTag);
-    changed();
-}
-
-void SyncEngineState::recordOwnDelete(const RecordID& id)
-{
-    ownSaves_.remove(id);
-    ownDeletes_.insert(id);
-    changed();
-}
-
-bool SyncEngineState::isOwnSave(const RecordID& id, const QString& changeTag) const
-{
-    const auto found = ownSaves_.constFind(id);
-    return found != ownSaves_.cend() && *found == changeTag;
-}
-
-bool SyncEngineState::isOwnDelete(const RecordID& id) const
-{
-    return ownDeletes_.contains(id);
-}
-
-void SyncEngineState::forgetOwnChanges(const QSet<RecordID>& ids)
-{
-    bool any = false;
-    for (const RecordID& id : ids) {
-        any = ownSaves_.remove(id) || any;
-        any = ownDeletes_.remove(id) || any;
-    }
-    if (any)
-        changed();
-}
-
-void SyncEngineState::clearOwnChanges()
-{
-    if (ownSaves_.isEmpty() && ownDeletes_.isEmpty())
-        return;
-    ownSaves_.clear();
-    ownDeletes_.clear();
-    changed();
-}
-
 void SyncEngineState::setRetryAfter(const PendingRecordZoneChange& change, double at)
 {
     retryGates_.insert(change, at);
@@ -311,12 +266,6 @@ StateSerialization SyncEngineState::serialization() const
     out.accountId_ = accountId_;
     out.signedOut_ = signedOut_;
     out.place_ = place_;
-    for (auto it = ownSaves_.cbegin(); it != ownSaves_.cend(); ++it)
-        out.ownSaves_.append({it.key(), it.value()});
-    std::sort(out.ownSaves_.begin(), out.ownSaves_.end(),
-              [](const auto& a, const auto& b) { return recordLess(a.first, b.first); });
-    out.ownDeletes_ = QList<RecordID>(ownDeletes_.cbegin(), ownDeletes_.cend());
-    std::sort(out.ownDeletes_.begin(), out.ownDeletes_.end(), recordLess);
     for (auto it = retryGates_.cbegin(); it != retryGates_.cend(); ++it)
         out.retryGates_.append({it.key(), it.value()});
     std::sort(out.retryGates_.begin(), out.retryGates_.end(), [](const auto& a, const auto& b) {
@@ -348,10 +297,6 @@ void SyncEngineState::restore(const StateSerialization& in)
     accountId_ = in.accountId_;
     signedOut_ = in.signedOut_;
     place_ = in.place_;
-    ownSaves_.clear();
-    for (const auto& [id, tag] : in.ownSaves_)
-        ownSaves_.insert(id, tag);
-    ownDeletes_ = QSet<RecordID>(in.ownDeletes_.cbegin(), in.ownDeletes_.cend());
     retryGates_.clear();
     for (const auto& [change, at] : in.retryGates_)
         retryGates_.insert(change, at);

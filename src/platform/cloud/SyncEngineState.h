@@ -47,8 +47,7 @@ inline size_t qHash(const PendingRecordZoneChange& change, size_t seed = 0)
 class StateSerialization;
 
 // What a sync engine remembers between runs: the pending changes in the order
-// they were added, the change tokens, the account, the record of this
-// device's own changes and the retry-after gates. Lives on the GUI thread
+// they were added, the change tokens, the account and the retry-after gates. Lives on the GUI thread
 // with its engine.
 //
 // Rules: adding a change that is already pending does nothing (it keeps its
@@ -98,16 +97,6 @@ public:
     QString place() const { return place_; }
     void setPlace(const QString& place) { place_ = place; }
 
-    // The record of what this device saved (with the tag it got) and deleted.
-    void recordOwnSave(const RecordID& id, const QString& changeTag);
-    void recordOwnDelete(const RecordID& id);
-    bool isOwnSave(const RecordID& id, const QString& changeTag) const;
-    bool isOwnDelete(const RecordID& id) const;
-    const QHash<RecordID, QString>& ownSaves() const { return ownSaves_; }
-    const QSet<RecordID>& ownDeletes() const { return ownDeletes_; }
-    void forgetOwnChanges(const QSet<RecordID>& ids);
-    void clearOwnChanges();
-
     // When a change may be offered again (wall seconds since 1970).
     void setRetryAfter(const PendingRecordZoneChange& change, double at);
     std::optional<double> retryAfter(const PendingRecordZoneChange& change) const;
@@ -153,8 +142,6 @@ private:
     QString accountId_;
     bool signedOut_ = false;
     QString place_;
-    QHash<RecordID, QString> ownSaves_;
-    QSet<RecordID> ownDeletes_;
     QHash<PendingRecordZoneChange, double> retryGates_;
     std::function<void()> observer_;
 
