@@ -652,7 +652,11 @@ void checkArchive(World& w, const QByteArray& operations)
         return c.fetchTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
                                            "'sqlite%' ORDER BY name"));
     });
-    for (const char byte : operations) {
+    // Each damage is a schema statement (a dropped column rewrites the
+    // table): past a few dozen the archive is no more damaged, only slower
+    // to make, and thousands of them ran past the fuzzer's time limit.
+    constexpr qsizetype kMaxDamages = 64;
+    for (const char byte : operations.left(kMaxDamages)) {
         const auto op = static_cast<quint8>(byte);
         const int which = op / 6;
         QString sql;
