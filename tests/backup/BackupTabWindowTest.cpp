@@ -403,6 +403,10 @@ TEST_F(BackupTabViewInWindow, TheWindowGrowsWhenTheLocalSectionShowsItsError)
     ASSERT_TRUE(local->isConfigured());
     ASSERT_FALSE(local->errorLabel()->isVisible());
     const int toolbar = window().toolBar()->sizeHint().height();
+    // The window fits itself to the tab over a few turns of the loop (a
+    // scroll bar given up on the way widens the tab and shortens it).
+    const auto fitted = [&] { return window().height() == toolbar + window().content()->sizeHint().height(); };
+    test::waitUntil(fitted, std::chrono::seconds(5));
     const QRect before = window().geometry();
     EXPECT_EQ(before.height(), toolbar + window().content()->sizeHint().height());
 
